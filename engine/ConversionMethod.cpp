@@ -1,0 +1,12 @@
+#include "ConversionMethod.h"
+
+namespace kolvarin {
+
+const ConversionMethod* FindConversionMethod(std::string_view text) {
+  for (const ConversionMethod* method : {&kSasToCsv, &kSasToSpss}) {
+    if (method->text == text) return method;
+  }
+  return nullptr;
+}
+
+}  // namespace kolvarin

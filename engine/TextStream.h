@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace kolvarin {
+
+// A file read or written under DOS text rules. Reading drops every CR and ends the data at the
+// first Ctrl-Z; writing stores LF as CR LF. Bytes are never transcoded. Each stream goes through
+// one 512-byte buffer.
+class TextStream {
+ public:
+  static constexpr std::size_t kBufferSize = 512;
+  static constexpr int kEndOfData = -1;  // from GetChar
+  static constexpr int kNoString = -1;   // from GetString
+
+  // Both return nullptr on failure: empty path, no such file, a directory, a file that cannot be
+  // opened, or no memory for the buffer. Neither takes exclusive access.
+  static std::unique_ptr<TextStream> OpenRead(const std::string& path);
+  static std::unique_ptr<TextStream> OpenWrite(const std::string& path);
+
+  TextStream(const TextStream&) = delete;
+  TextStream& operator=(const TextStream&) = delete;
+  ~TextStream();
+
+  // Takes at most n - 1 bytes, stopping right after a LF, and stores a NUL after them. Returns the
+  // count (NUL is data, so use it), or kNoString when the data ended before any byte was taken; the
+  // buffer is then left as it was. With n == 1 it takes nothing and returns 0.
+  int GetString(char* buffer, int n);
+
+  // The next byte (0 to 255), or kEndOfData.
+  int GetChar() {
+    if (readPos_ < readEnd_) return static_cast<unsigned char>(buffer_[readPos_++]);
+    return Fill() ? static_cast<unsigned char>(buffer_[readPos_++]) : kEndOfData;
+  }
+
+  // True when no further byte can be taken. Reads ahead as needed, consumes nothing.
+  bool AtEnd() { return readPos_ == readEnd_ && !Fill(); }
+
+  void PutChar(char byte) {
+    if (byte != '\n' && writeEnd_ < writeLimit_) {
+      buffer_[writeEnd_++] = byte;
+      return;
+    }
+    PutCharSlow(byte);
+  }
+
+  // Writes out what is buffered. True when every byte handed to this stream has reached the file.
+  bool Flush();
+
+  // Writes out what is buffered and releases the file, once; later calls do nothing.
+  void Close();
+
+  // A read error counts as the end of the data, but is remembered here.
+  bool ReadFailed() const { return readFailed_; }
+  bool WriteFailed() const { return writeFailed_; }
+
+ private:
+  enum class Direction { kRead, kWrite };
+  TextStream(int fd, Direction direction);
+  static std::unique_ptr<TextStream> Open(const std::string& path, Direction direction);
+
+  bool Fill();  // refills an exhausted read buffer; false at the end of the data
+  void PutCharSlow(char byte);
+  void Store(char byte);
+  void WriteOut();
+
+  int fd_;
+  Direction direction_;
+  bool noMoreInput_ = false;  // end of file, Ctrl-Z met or read error
+  bool readFailed_ = false;
+  bool writeFailed_ = false;
+  std::size_t readPos_ = 0;
+  std::size_t readEnd_ = 0;
+  std::size_t writeEnd_ = 0;
+  std::size_t writeLimit_ = 0;  // kBufferSize while open for writing, 0 otherwise
+  char buffer_[kBufferSize];
+};
+
+}  // namespace kolvarin

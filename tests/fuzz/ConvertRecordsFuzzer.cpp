@@ -1,0 +1,30 @@
+// Feeds arbitrary definition and data bytes, through files, to ConvertRecords and compares the
+// output with the plain model. Input: one byte for the separator, two for the definition's length,
+// the definition, then the data.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "EngineRun.h"
+#include "PlainModel.h"
+#include "TempDir.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  if (size < 3) return 0;
+  static const kolvarin::testing::TempDir dir;
+  const std::string_view input(reinterpret_cast<const char*>(bytes), size);
+  const char separator = (bytes[0] & 1) != 0 ? '\t' : ',';
+  const std::size_t definitionLength = std::min<std::size_t>((bytes[1] | bytes[2] << 8) % 1024, size - 3);
+  const std::string_view definition = input.substr(3, definitionLength);
+  const std::string_view data = input.substr(3 + definitionLength);
+
+  const auto run = kolvarin::testing::ConvertThroughFiles(dir, data, definition, separator);
+  if (run.status != kolvarin::kConvertSucceeded || !run.flushed ||
+      run.output != kolvarin::model::Convert(data, definition, separator)) {
+    std::fprintf(stderr, "engine and model disagree\n");
+    std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kolvarin::testing {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string PathOf(std::string_view name) const;
+  // Writes `contents` to a file of that name and returns its path.
+  std::string Write(std::string_view name, std::string_view contents) const;
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, std::string_view contents);
+
+// How many descriptors this process holds open now.
+int OpenDescriptorCount();
+
+}  // namespace kolvarin::testing
