@@ -1,8 +1,24 @@
 #include "ConvertRecords.h"
 
+#include "BufferedFields.h"
 #include "FieldLayout.h"
 
 namespace kolvarin {
+
+namespace {
+
+// One field, byte by byte through the stream interface: this defines the conversion; the
+// buffered path must give the same bytes.
+void ConvertField(TextStream& data, TextStream& output, int width, char separator) {
+  char field[256];
+  const int taken = data.GetString(field, width + 1);
+  for (int k = 0; k < taken; ++k) {
+    if (field[k] != ' ' && field[k] != '.') output.PutChar(field[k]);
+  }
+  output.PutChar(separator);
+}
+
+}  // namespace
 
 ConvertStatus ConvertRecords(TextStream& data, TextStream& output, TextStream& definition,
                              char separator) {
@@ -10,14 +26,10 @@ ConvertStatus ConvertRecords(TextStream& data, TextStream& output, TextStream& d
   definition.GetString(definitionLine, sizeof definitionLine);
   const FieldLayout layout = FieldLayout::FromDefinitionLine(definitionLine);
 
-  char field[256];
   while (!data.AtEnd()) {
-    for (std::size_t i = 0; i < layout.count; ++i) {
-      const int taken = data.GetString(field, layout.widths[i] + 1);
-      for (int k = 0; k < taken; ++k) {
-        if (field[k] != ' ' && field[k] != '.') output.PutChar(field[k]);
-      }
-      output.PutChar(separator);
+    for (std::size_t next = 0; next < layout.count;) {
+      next = ConvertBufferedFields(data, output, layout, next, separator);
+      if (next < layout.count) ConvertField(data, output, layout.widths[next++], separator);
     }
     data.GetChar();  // the byte that ends the record
     output.PutChar('\n');

@@ -21,8 +21,14 @@ std::size_t DropCarriageReturns(char* data, std::size_t size) {
   char* out = static_cast<char*>(std::memchr(data, kCarriageReturn, size));
   if (out == nullptr) return size;
   const char* end = data + size;
-  for (const char* in = out + 1; in < end; ++in) {
-    if (*in != kCarriageReturn) *out++ = *in;
+  // Move the runs between CRs down, a run at a time.
+  for (const char* run = out + 1; run < end;) {
+    const char* next = static_cast<const char*>(
+        std::memchr(run, kCarriageReturn, static_cast<std::size_t>(end - run)));
+    const char* runEnd = next != nullptr ? next : end;
+    std::memmove(out, run, static_cast<std::size_t>(runEnd - run));
+    out += runEnd - run;
+    run = runEnd + 1;
   }
   return static_cast<std::size_t>(out - data);
 }
@@ -88,7 +94,7 @@ bool TextStream::Fill() {
   return false;
 }
 
-int TextStream::GetString(char* buffer, int n) {
+int TextStream::GetStringSlow(char* buffer, int n) {
   if (n <= 1) {
     if (n == 1) buffer[0] = '\0';
     return 0;
@@ -99,7 +105,8 @@ int TextStream::GetString(char* buffer, int n) {
     const char* source = buffer_ + readPos_;
     std::size_t run = std::min(readEnd_ - readPos_, wanted - taken);
     const void* lineFeed = std::memchr(source, '\n', run);
-    if (lineFeed != nullptr) run = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - source) + 1;
+    if (lineFeed != nullptr)
+      run = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - source) + 1;
     std::memcpy(buffer + taken, source, run);
     taken += run;
     readPos_ += run;

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace kolvarin {
 
@@ -27,7 +29,22 @@ class TextStream {
   // Takes at most n - 1 bytes, stopping right after a LF, and stores a NUL after them. Returns the
   // count (NUL is data, so use it), or kNoString when the data ended before any byte was taken; the
   // buffer is then left as it was. With n == 1 it takes nothing and returns 0.
-  int GetString(char* buffer, int n);
+  int GetString(char* buffer, int n) {
+    // Fast path: the whole request is already buffered.
+    if (n > 1 && readEnd_ - readPos_ >= static_cast<std::size_t>(n - 1)) {
+      const char* source = buffer_ + readPos_;
+      int taken = 0;
+      while (taken < n - 1) {
+        const char byte = source[taken++];
+        buffer[taken - 1] = byte;
+        if (byte == '\n') break;
+      }
+      readPos_ += static_cast<std::size_t>(taken);
+      buffer[taken] = '\0';
+      return taken;
+    }
+    return GetStringSlow(buffer, n);
+  }
 
   // The next byte (0 to 255), or kEndOfData.
   int GetChar() {
@@ -39,7 +56,8 @@ class TextStream {
   bool AtEnd() { return readPos_ == readEnd_ && !Fill(); }
 
   void PutChar(char byte) {
-    if (byte != '\n' && writeEnd_ < writeLimit_) {
+    if (writeLimit_ - writeEnd_ >= 2) {
+      if (byte == '\n') buffer_[writeEnd_++] = '\r';
       buffer_[writeEnd_++] = byte;
       return;
     }
@@ -52,6 +70,16 @@ class TextStream {
   // Writes out what is buffered and releases the file, once; later calls do nothing.
   void Close();
 
+  // Bulk access to the buffer, for code that handles many bytes at once. Vector code may read or
+  // write up to kSlack bytes past the ends of these ranges; those bytes are never delivered or
+  // stored. Consume takes bytes from the front of Buffered(); Commit stores bytes written at the
+  // front of Room(), which must hold no LF.
+  static constexpr std::size_t kSlack = 16;
+  std::string_view Buffered() const { return {buffer_ + readPos_, readEnd_ - readPos_}; }
+  void Consume(std::size_t count) { readPos_ += count; }
+  std::span<char> Room() { return {buffer_ + writeEnd_, writeLimit_ - writeEnd_}; }
+  void Commit(std::size_t count) { writeEnd_ += count; }
+
   // A read error counts as the end of the data, but is remembered here.
   bool ReadFailed() const { return readFailed_; }
   bool WriteFailed() const { return writeFailed_; }
@@ -62,6 +90,7 @@ class TextStream {
   static std::unique_ptr<TextStream> Open(const std::string& path, Direction direction);
 
   bool Fill();  // refills an exhausted read buffer; false at the end of the data
+  int GetStringSlow(char* buffer, int n);
   void PutCharSlow(char byte);
   void Store(char byte);
   void WriteOut();
@@ -75,7 +104,7 @@ class TextStream {
   std::size_t readEnd_ = 0;
   std::size_t writeEnd_ = 0;
   std::size_t writeLimit_ = 0;  // kBufferSize while open for writing, 0 otherwise
-  char buffer_[kBufferSize];
+  char buffer_[kBufferSize + kSlack] = {};
 };
 
 }  // namespace kolvarin

@@ -25,12 +25,23 @@ class Generator {
     const int fields = Below(6) == 0 ? Below(300) : Below(24);
     for (int i = 0; i < fields; ++i) {
       switch (Below(20)) {
-        case 0: line += '\0'; break;
-        case 1: line += '\x1a'; break;
-        case 2: line += '\r'; break;
-        case 3: line += static_cast<char>(Below(256)); break;
-        case 4: line += 'x'; break;
-        default: line += static_cast<char>('0' + Below(10));
+        case 0:
+          line += '\0';
+          break;
+        case 1:
+          line += '\x1a';
+          break;
+        case 2:
+          line += '\r';
+          break;
+        case 3:
+          line += static_cast<char>(Below(256));
+          break;
+        case 4:
+          line += 'x';
+          break;
+        default:
+          line += static_cast<char>('0' + Below(10));
       }
     }
     if (!OneIn(4)) line += OneIn(2) ? "\r\n" : "\n";
@@ -47,10 +58,16 @@ class Generator {
       const int length = Below(40);
       for (int i = 0; i < length; ++i) data += Byte();
       switch (Below(5)) {
-        case 0: data += "\r\n"; break;
-        case 1: data += '\r'; break;
-        case 2: break;
-        default: data += '\n';
+        case 0:
+          data += "\r\n";
+          break;
+        case 1:
+          data += '\r';
+          break;
+        case 2:
+          break;
+        default:
+          data += '\n';
       }
       if (OneIn(30)) {
         const std::size_t edge = (data.size() / 512 + 1) * 512 - 1 + Below(3);
@@ -64,13 +81,20 @@ class Generator {
  private:
   char Byte() {
     switch (Below(16)) {
-      case 0: return ' ';
-      case 1: return '.';
-      case 2: return '\0';
-      case 3: return static_cast<char>(0x80 + Below(128));
-      case 4: return OneIn(8) ? '\x1a' : '\r';
-      case 5: return ',';
-      default: return static_cast<char>('0' + Below(75));
+      case 0:
+        return ' ';
+      case 1:
+        return '.';
+      case 2:
+        return '\0';
+      case 3:
+        return static_cast<char>(0x80 + Below(128));
+      case 4:
+        return OneIn(8) ? '\x1a' : '\r';
+      case 5:
+        return ',';
+      default:
+        return static_cast<char>('0' + Below(75));
     }
   }
 
@@ -101,7 +125,8 @@ TEST(ReadRulesPropertyTest, StreamMatchesThePlainModel) {
     ASSERT_TRUE(stream);
     std::string delivered;
     char buffer[64];
-    for (int taken; (taken = stream->GetString(buffer, 1 + generate.Below(60))) != TextStream::kNoString;) {
+    for (int taken;
+         (taken = stream->GetString(buffer, 1 + generate.Below(60))) != TextStream::kNoString;) {
       delivered.append(buffer, static_cast<std::size_t>(taken));
       if (generate.OneIn(4) && !stream->AtEnd()) delivered += static_cast<char>(stream->GetChar());
     }

@@ -81,18 +81,32 @@ INSTANTIATE_TEST_SUITE_P(
         ConvertCase{"NulInTheData", "213\n", "A\0 1.5\n"s, ',', "A\0,,15,,\r\n"s},
         ConvertCase{"EmptyData", "213\n", "", ',', ""},
         ConvertCase{"CommaPassesIntoCsv", "3\n", "a,b\n", ',', "a,b,,\r\n"},
+        ConvertCase{"LineFeedSeparatorIsStoredAsCrLf", "21\n", "abc\n", '\n',
+                    "ab\r\nc\r\n\r\n\r\n"},
         ConvertCase{"TabPassesIntoSpss", "3\n", "a\tb\n", '\t', "a\tb\t\t\r\n"},
         ConvertCase{"ShiftJisUnchanged", "4\n", "\x93\xfa\x96\x7b\n", ',',
                     "\x93\xfa\x96\x7b,,\r\n"},
-        ConvertCase{"CtrlZEndsTheData", "2\n", "ab\ncd\x1a" "ef\n", ',', "ab,,\r\ncd,,\r\n"},
+        ConvertCase{"CtrlZEndsTheData", "2\n",
+                    "ab\ncd\x1a"
+                    "ef\n",
+                    ',', "ab,,\r\ncd,,\r\n"},
         ConvertCase{"EmptyDefinitionGivesARowPerByte", "", "ab\n", ',', "\r\n\r\n\r\n"},
-        ConvertCase{"DefinitionStartingWithNul", "\0" "12\n"s, "ab", ',', "\r\n\r\n"},
-        ConvertCase{"DefinitionStartingWithCtrlZ", "\x1a" "12\n", "ab", ',', "\r\n\r\n"},
-        ConvertCase{"NulEndsTheDefinitionLine", "1\0" "1\n"s, "ab\n", ',', "a,\r\n\r\n,\r\n"},
-        ConvertCase{"TwoHundredFiftyFourDigitsAndLf", k254Ones + "\n",
-                    std::string(254, 'a') + "\n", ',', Repeat("a,", 254) + ",\r\n"},
-        ConvertCase{"TwoHundredFiftyFiveDigitsAndLf", k255Ones + "\n",
-                    std::string(255, 'a') + "\n", ',', Repeat("a,", 255) + "\r\n"}),
+        ConvertCase{"DefinitionStartingWithNul",
+                    "\0"
+                    "12\n"s,
+                    "ab", ',', "\r\n\r\n"},
+        ConvertCase{"DefinitionStartingWithCtrlZ",
+                    "\x1a"
+                    "12\n",
+                    "ab", ',', "\r\n\r\n"},
+        ConvertCase{"NulEndsTheDefinitionLine",
+                    "1\0"
+                    "1\n"s,
+                    "ab\n", ',', "a,\r\n\r\n,\r\n"},
+        ConvertCase{"TwoHundredFiftyFourDigitsAndLf", k254Ones + "\n", std::string(254, 'a') + "\n",
+                    ',', Repeat("a,", 254) + ",\r\n"},
+        ConvertCase{"TwoHundredFiftyFiveDigitsAndLf", k255Ones + "\n", std::string(255, 'a') + "\n",
+                    ',', Repeat("a,", 255) + "\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FieldLayoutTest, OneFieldPerByteUpToTheNul) {

@@ -55,11 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ReadRulesTest,
     ::testing::Values(
         ReadCase{"CrLfReadsAsLf", "ab\r\ncd\r\n", "ab\ncd\n"},
-        ReadCase{"LoneCrDisappears", "a\rb\r", "ab"},
-        ReadCase{"OnlyCrs", "\r\r\r", ""},
+        ReadCase{"LoneCrDisappears", "a\rb\r", "ab"}, ReadCase{"OnlyCrs", "\r\r\r", ""},
         ReadCase{"CtrlZEndsTheData", "ab\x1a"s + "cd\n", "ab"},
-        ReadCase{"CtrlZFirst", "\x1a"s + "abc", ""},
-        ReadCase{"EmptyFile", "", ""},
+        ReadCase{"CtrlZFirst", "\x1a"s + "abc", ""}, ReadCase{"EmptyFile", "", ""},
         ReadCase{"NulIsData", "a\0b\n"s, "a\0b\n"s},
         ReadCase{"HighBytesUnchanged", "\x93\xfa\x96\x7b\xff\x80", "\x93\xfa\x96\x7b\xff\x80"},
         ReadCase{"CrsFillAWholeBuffer", std::string(TextStream::kBufferSize * 2, '\r') + "z", "z"},
@@ -111,7 +109,9 @@ TEST(GetStringTest, SizeOneTakesNothingEvenAtTheEnd) {
 
 TEST(AtEndTest, LooksAheadWithoutConsuming) {
   TempDir dir;
-  const auto stream = TextStream::OpenRead(dir.Write("in", "\r\r\ra\x1a" "b"));
+  const auto stream = TextStream::OpenRead(dir.Write("in",
+                                                     "\r\r\ra\x1a"
+                                                     "b"));
   ASSERT_TRUE(stream);
   EXPECT_FALSE(stream->AtEnd());
   EXPECT_FALSE(stream->AtEnd());
@@ -147,8 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WriteRulesTest,
     ::testing::Values(WriteCase{"LineFeed", "a\nb", "a\r\nb"},
                       WriteCase{"CrAndNulUnchanged", "\r\0\x1a\xff"s, "\r\0\x1a\xff"s},
-                      WriteCase{"TwoLineFeeds", "\n\n", "\r\n\r\n"},
-                      WriteCase{"Nothing", "", ""},
+                      WriteCase{"TwoLineFeeds", "\n\n", "\r\n\r\n"}, WriteCase{"Nothing", "", ""},
                       WriteCase{"LineFeedAtTheBufferEdge", kBlock.substr(1) + "\n" + kBlock,
                                 kBlock.substr(1) + "\r\n" + kBlock}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   static const kolvarin::testing::TempDir dir;
   const std::string_view input(reinterpret_cast<const char*>(bytes), size);
   const char separator = (bytes[0] & 1) != 0 ? '\t' : ',';
-  const std::size_t definitionLength = std::min<std::size_t>((bytes[1] | bytes[2] << 8) % 1024, size - 3);
+  const std::size_t definitionLength =
+      std::min<std::size_t>((bytes[1] | bytes[2] << 8) % 1024, size - 3);
   const std::string_view definition = input.substr(3, definitionLength);
   const std::string_view data = input.substr(3 + definitionLength);
 

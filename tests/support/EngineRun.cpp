@@ -20,8 +20,8 @@ EngineRun ConvertPaths(const std::string& dataPath, const std::string& definitio
   return run;
 }
 
-EngineRun ConvertThroughFiles(const TempDir& dir, std::string_view data, std::string_view definition,
-                              char separator) {
+EngineRun ConvertThroughFiles(const TempDir& dir, std::string_view data,
+                              std::string_view definition, char separator) {
   return ConvertPaths(dir.Write("data.dat", data), dir.Write("layout.def", definition),
                       dir.PathOf("out.csv"), separator);
 }

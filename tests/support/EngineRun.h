@@ -15,8 +15,8 @@ struct EngineRun {
 };
 
 // Writes the two input files into `dir`, converts them through real streams, closes everything.
-EngineRun ConvertThroughFiles(const TempDir& dir, std::string_view data, std::string_view definition,
-                              char separator);
+EngineRun ConvertThroughFiles(const TempDir& dir, std::string_view data,
+                              std::string_view definition, char separator);
 
 // The same over files that already exist; `outputPath` is not read back when it is not regular.
 EngineRun ConvertPaths(const std::string& dataPath, const std::string& definitionPath,

@@ -1,0 +1,216 @@
+// The converter against a plain copy of the same file through 512-byte and 64 KiB system calls,
+// and its peak memory for a small and a large input.
+//   kolvarin_bench [--megabytes=N] [google benchmark flags]
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "ConvertRecords.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kolvarin::TextStream;
+
+// The widths of the 20 fields, 1 to 9 bytes.
+constexpr char kDefinitionLine[] = "35191724683951276489\r\n";
+constexpr int kFields = 20;
+
+struct Files {
+  fs::path dir;
+  std::string definition;
+  std::string data;
+  std::string smallData;
+  std::string output;
+};
+
+Files& TheFiles() {
+  static Files files;
+  return files;
+}
+
+// Records with digits, spaces, decimal points, letters, Shift-JIS pairs and blank fields.
+void WriteData(const std::string& path, std::uint64_t bytes) {
+  std::uint64_t state = 0x9e3779b97f4a7c15u;
+  const auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) std::abort();
+  std::string record;
+  for (std::uint64_t written = 0; written < bytes; written += record.size()) {
+    record.clear();
+    for (int f = 0; f < kFields; ++f) {
+      const int width = kDefinitionLine[f] - '0';
+      const std::uint64_t kind = next() % 8;
+      for (int i = 0; i < width; ++i) {
+        const std::uint64_t r = next();
+        if (kind == 0) {
+          record += ' ';  // a blank field
+        } else if (kind == 1 && i + 1 < width) {
+          record += static_cast<char>(0x88 + r % 0x10);  // a Shift-JIS pair
+          record += static_cast<char>(0x40 + (r >> 8) % 0x3f);
+          ++i;
+        } else if (kind == 2) {
+          record += static_cast<char>('A' + r % 26);
+        } else {
+          record += i == 0 && r % 3 == 0 ? ' '
+                    : i == width - 2     ? '.'
+                                         : static_cast<char>('0' + r % 10);
+        }
+      }
+    }
+    record += "\r\n";
+    std::fwrite(record.data(), 1, record.size(), out);
+  }
+  std::fclose(out);
+}
+
+void Convert(const std::string& dataPath) {
+  const auto data = TextStream::OpenRead(dataPath);
+  const auto definition = TextStream::OpenRead(TheFiles().definition);
+  const auto output = TextStream::OpenWrite(TheFiles().output);
+  if (!data || !definition || !output) std::abort();
+  if (kolvarin::ConvertRecords(*data, *output, *definition, ',') != 0 || !output->Flush()) {
+    std::abort();
+  }
+}
+
+void Copy(std::size_t chunk) {
+  const int in = ::open(TheFiles().data.c_str(), O_RDONLY);
+  const int out = ::open(TheFiles().output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  std::vector<char> buffer(chunk);
+  for (ssize_t n; (n = ::read(in, buffer.data(), chunk)) > 0;) {
+    if (::write(out, buffer.data(), static_cast<std::size_t>(n)) != n) std::abort();
+  }
+  ::close(in);
+  ::close(out);
+}
+
+void SetBytes(benchmark::State& state) {
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(fs::file_size(TheFiles().data)));
+}
+
+void BM_ConvertRecords(benchmark::State& state) {
+  for (auto _ : state) Convert(TheFiles().data);
+  SetBytes(state);
+}
+
+void BM_Copy512(benchmark::State& state) {
+  for (auto _ : state) Copy(512);
+  SetBytes(state);
+}
+
+void BM_Copy64KiB(benchmark::State& state) {
+  for (auto _ : state) Copy(64 * 1024);
+  SetBytes(state);
+}
+
+// Repeated and interleaved, so that a busy moment of the machine does not favour one of them.
+void Configure(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1)->Repetitions(7);
+}
+BENCHMARK(BM_Copy512)->Apply(Configure);
+BENCHMARK(BM_ConvertRecords)->Apply(Configure);
+BENCHMARK(BM_Copy64KiB)->Apply(Configure);
+
+// Peak resident memory of a child process that converts `dataPath`, in KiB.
+long PeakMemoryOfConversion(const std::string& dataPath) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    Convert(dataPath);
+    ::_exit(0);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
+  return usage.ru_maxrss;
+}
+
+// Prints the console table, then the converter's median time against the 512-byte copy's.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.aggregate_name == "median") {
+        seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      }
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const auto convert = seconds_.find("BM_ConvertRecords");
+    const auto copy = seconds_.find("BM_Copy512");
+    if (convert != seconds_.end() && copy != seconds_.end()) {
+      std::printf("converter / 512-byte copy, medians: %.3f (target: at most 1.15)\n",
+                  convert->second / copy->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> seconds_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::uint64_t megabytes = 200;
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--megabytes=", 12) == 0) {
+      megabytes = std::strtoull(argv[i] + 12, nullptr, 10);
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  // Interleave the repetitions unless told otherwise.
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  rest.insert(rest.begin() + 1, interleave.data());
+  int restCount = static_cast<int>(rest.size());
+  benchmark::Initialize(&restCount, rest.data());
+
+  Files& files = TheFiles();
+  char pattern[] = "/tmp/kolvarin-bench-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) return 1;
+  files.dir = pattern;
+  files.definition = (files.dir / "layout.def").string();
+  files.data = (files.dir / "data.dat").string();
+  files.smallData = (files.dir / "small.dat").string();
+  files.output = (files.dir / "out.csv").string();
+  if (FILE* def = std::fopen(files.definition.c_str(), "wb")) {
+    std::fputs(kDefinitionLine, def);
+    std::fclose(def);
+  }
+  std::printf("generating %llu MB of data in %s\n", static_cast<unsigned long long>(megabytes),
+              pattern);
+  WriteData(files.data, megabytes << 20);
+  WriteData(files.smallData, (megabytes << 20) / 10);
+
+  std::printf("peak memory converting %llu MB: %ld KiB; %llu MB: %ld KiB\n",
+              static_cast<unsigned long long>(megabytes / 10),
+              PeakMemoryOfConversion(files.smallData), static_cast<unsigned long long>(megabytes),
+              PeakMemoryOfConversion(files.data));
+
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  fs::remove_all(files.dir);
+  return 0;
+}
