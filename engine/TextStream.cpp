@@ -145,6 +145,14 @@ void TextStream::WriteOut() {
   }
 }
 
+bool TextStream::IsSameFileAs(const std::string& path) const {
+  struct stat mine {};
+  struct stat other {};
+  return fd_ >= 0 && !path.empty() && ::fstat(fd_, &mine) == 0 &&
+         ::stat(path.c_str(), &other) == 0 && mine.st_dev == other.st_dev &&
+         mine.st_ino == other.st_ino;
+}
+
 bool TextStream::Flush() {
   if (writeLimit_ != 0) WriteOut();
   return !writeFailed_;

@@ -80,6 +80,10 @@ class TextStream {
   std::span<char> Room() { return {buffer_ + writeEnd_, writeLimit_ - writeEnd_}; }
   void Commit(std::size_t count) { writeEnd_ += count; }
 
+  // True when `path` names the very file this stream has open (the same device and inode), under
+  // whatever spelling, symbolic link or hard link.
+  bool IsSameFileAs(const std::string& path) const;
+
   // A read error counts as the end of the data, but is remembered here.
   bool ReadFailed() const { return readFailed_; }
   bool WriteFailed() const { return writeFailed_; }

@@ -222,6 +222,25 @@ TEST(OpenTest, IsNotExclusive) {
   EXPECT_TRUE(reader && writer && secondReader);
 }
 
+TEST(IdentityTest, RecognisesItsFileUnderEverySpelling) {
+  TempDir dir;
+  const std::string path = dir.Write("data.dat", "abc");
+  const std::string other = dir.Write("other.dat", "abc");
+  std::filesystem::create_symlink(path, dir.PathOf("link"));
+  std::filesystem::create_hard_link(path, dir.PathOf("hard"));
+  const auto stream = TextStream::OpenRead(path);
+  ASSERT_TRUE(stream);
+  for (const std::string& same : {path, dir.path() + "/./data.dat", dir.path() + "//data.dat",
+                                  dir.PathOf("link"), dir.PathOf("hard")}) {
+    EXPECT_TRUE(stream->IsSameFileAs(same)) << same;
+  }
+  for (const std::string& different : {other, dir.PathOf("missing"), ""s, dir.path()}) {
+    EXPECT_FALSE(stream->IsSameFileAs(different)) << different;
+  }
+  stream->Close();
+  EXPECT_FALSE(stream->IsSameFileAs(path));
+}
+
 TEST(CloseTest, ReleasesTheFileOnceAndTheDestructorClosesTheRest) {
   TempDir dir;
   const int descriptors = OpenDescriptorCount();

@@ -1,0 +1,296 @@
+#include "ConversionCommand.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TempDir.h"
+
+namespace kolvarin {
+namespace {
+
+using testing::OpenDescriptorCount;
+using testing::ReadFileBytes;
+using testing::TempDir;
+
+// Stands in for the main window and records what the command did with it.
+class FakeWindow : public ConversionView {
+ public:
+  std::string method, dataPath, definitionPath, chosenOutput;
+  bool confirm = true;
+
+  std::function<void()> whileShown;  // runs while a message is on screen
+
+  std::optional<std::string> filter;
+  bool dialogRan = false;
+  std::vector<std::string> shown;
+  std::vector<int> descriptorsWhileShown;
+
+  std::string ComboBox1Text() const override { return method; }
+  std::string Edit1Text() const override { return dataPath; }
+  std::string Edit2Text() const override { return definitionPath; }
+  void SetSaveDialog1Filter(std::string_view text) override { filter = std::string(text); }
+  bool ExecuteSaveDialog1() override {
+    dialogRan = true;
+    return confirm;
+  }
+  std::string SaveDialog1FileName() const override { return chosenOutput; }
+  void ShowMessage(std::string_view text) override {
+    shown.emplace_back(text);
+    descriptorsWhileShown.push_back(OpenDescriptorCount());
+    if (whileShown) whileShown();
+  }
+};
+
+constexpr char kData[] = "AB 1.5\nCD 2.0\n";
+constexpr char kDefinition[] = "213\n";
+constexpr char kOldOutput[] = "old contents";
+
+struct CommandCase {
+  const char* name;
+  std::string method;
+  std::string data;        // a path, or a name the fixture resolves
+  std::string definition;  // likewise
+  bool confirm;
+  std::string output;        // likewise
+  std::string_view message;  // empty: none shown
+  int streamsOpenDuringMessage;
+  std::optional<std::string> filter;       // set on the save dialog, if at all
+  std::optional<std::string> outputAfter;  // what the output file holds afterwards
+};
+
+void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
+
+class ConversionCommandTest : public ::testing::TestWithParam<CommandCase> {
+ protected:
+  void SetUp() override {
+    dataPath_ = dir_.Write("data.dat", kData);
+    definitionPath_ = dir_.Write("layout.def", kDefinition);
+    dir_.Write("existing.csv", kOldOutput);
+    std::filesystem::create_directory(dir_.PathOf("folder"));
+    std::filesystem::create_symlink(dataPath_, dir_.PathOf("data-link.csv"));
+    std::filesystem::create_hard_link(definitionPath_, dir_.PathOf("layout-hard.csv"));
+  }
+
+  std::string Resolve(const std::string& name) const {
+    if (name == "data") return dataPath_;
+    if (name == "data-other-spelling") return dir_.path() + "/./data.dat";
+    if (name == "definition") return definitionPath_;
+    if (name.empty() || name.front() == '/') return name;
+    return dir_.PathOf(name);
+  }
+
+  TempDir dir_;
+  std::string dataPath_;
+  std::string definitionPath_;
+};
+
+TEST_P(ConversionCommandTest, FollowsItsPath) {
+  const CommandCase& c = GetParam();
+  FakeWindow window;
+  window.method = c.method;
+  window.dataPath = Resolve(c.data);
+  window.definitionPath = Resolve(c.definition);
+  window.confirm = c.confirm;
+  window.chosenOutput = Resolve(c.output);
+  const std::string outputPath = window.chosenOutput;
+  const bool outputExisted = std::filesystem::exists(outputPath);
+  const int descriptors = OpenDescriptorCount();
+
+  RunConversionCommand(window);
+
+  if (c.message.empty()) {
+    EXPECT_TRUE(window.shown.empty());
+  } else {
+    ASSERT_EQ(window.shown, std::vector<std::string>{std::string(c.message)});
+    EXPECT_EQ(window.descriptorsWhileShown[0], descriptors + c.streamsOpenDuringMessage);
+  }
+  EXPECT_EQ(OpenDescriptorCount(), descriptors);
+  EXPECT_EQ(window.filter, c.filter);
+  EXPECT_EQ(window.dialogRan, c.filter.has_value());
+  if (c.outputAfter) {
+    EXPECT_EQ(ReadFileBytes(outputPath), *c.outputAfter);
+  } else if (!outputExisted && !outputPath.empty()) {
+    EXPECT_FALSE(std::filesystem::exists(outputPath)) << "an output file was created";
+  }
+  EXPECT_EQ(ReadFileBytes(dataPath_), kData);
+  EXPECT_EQ(ReadFileBytes(definitionPath_), kDefinition);
+}
+
+const std::string kCsv(filters::kCsv);
+const std::string kTab(filters::kTabSeparated);
+const std::string kCsvRows = "AB,,15,,\r\nCD,,20,,\r\n";
+const std::string kTabRows = "AB\t\t15\t\t\r\nCD\t\t20\t\t\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ConversionCommandTest,
+    ::testing::Values(
+        CommandCase{"NoMethodOpensNothing",
+                    "",
+                    "data",
+                    "definition",
+                    true,
+                    "out.csv",
+                    messages::kNoMethod,
+                    0,
+                    {},
+                    {}},
+        CommandCase{"UnknownMethodCountsAsNone",
+                    "SAS->CSV",
+                    "data",
+                    "definition",
+                    true,
+                    "out.csv",
+                    messages::kNoMethod,
+                    0,
+                    {},
+                    {}},
+        CommandCase{"DataFileMissing",
+                    "sas->csv",
+                    "missing.dat",
+                    "definition",
+                    true,
+                    "out.csv",
+                    messages::kDataFileNotOpened,
+                    0,
+                    {},
+                    {}},
+        CommandCase{"DataPathEmpty",
+                    "sas->csv",
+                    "",
+                    "definition",
+                    true,
+                    "out.csv",
+                    messages::kDataFileNotOpened,
+                    0,
+                    {},
+                    {}},
+        CommandCase{"DataPathIsAFolder",
+                    "sas->csv",
+                    "folder",
+                    "definition",
+                    true,
+                    "out.csv",
+                    messages::kDataFileNotOpened,
+                    0,
+                    {},
+                    {}},
+        CommandCase{"DefinitionMissingClosesTheData",
+                    "sas->csv",
+                    "data",
+                    "missing.def",
+                    true,
+                    "out.csv",
+                    messages::kDefinitionFileNotOpened,
+                    1,
+                    {},
+                    {}},
+        CommandCase{"DefinitionPathEmpty",
+                    "sas->spss",
+                    "data",
+                    "",
+                    true,
+                    "out.csv",
+                    messages::kDefinitionFileNotOpened,
+                    1,
+                    {},
+                    {}},
+        CommandCase{"SaveDialogCancelled",
+                    "sas->csv",
+                    "data",
+                    "definition",
+                    false,
+                    "out.csv",
+                    {},
+                    0,
+                    kCsv,
+                    {}},
+        CommandCase{"OutputInAMissingFolder",
+                    "sas->csv",
+                    "data",
+                    "definition",
+                    true,
+                    "no-folder/out.csv",
+                    messages::kOutputNotCreated,
+                    2,
+                    kCsv,
+                    {}},
+        CommandCase{"OutputIsAFolder",
+                    "sas->csv",
+                    "data",
+                    "definition",
+                    true,
+                    "folder",
+                    messages::kOutputNotCreated,
+                    2,
+                    kCsv,
+                    {}},
+        CommandCase{"CsvConversion", "sas->csv", "data", "definition", true, "out.csv",
+                    messages::kComplete, 3, kCsv, kCsvRows},
+        CommandCase{"SpssConversion", "sas->spss", "data", "definition", true, "out.dat",
+                    messages::kComplete, 3, kTab, kTabRows},
+        CommandCase{"ExistingOutputReplaced", "sas->csv", "data", "definition", true,
+                    "existing.csv", messages::kComplete, 3, kCsv, kCsvRows},
+        CommandCase{"OutputIsTheDataFile", "sas->csv", "data", "definition", true, "data",
+                    messages::kOutputIsAnInput, 2, kCsv, kData},
+        CommandCase{"OutputIsTheDataFileSpeltOtherwise", "sas->csv", "data", "definition", true,
+                    "data-other-spelling", messages::kOutputIsAnInput, 2, kCsv, kData},
+        CommandCase{"OutputIsALinkToTheDataFile", "sas->csv", "data", "definition", true,
+                    "data-link.csv", messages::kOutputIsAnInput, 2, kCsv, kData},
+        CommandCase{"OutputIsAHardLinkToTheDefinition", "sas->spss", "data", "definition", true,
+                    "layout-hard.csv", messages::kOutputIsAnInput, 2, kTab, kDefinition},
+        CommandCase{"OutputIsTheDefinitionFile", "sas->csv", "data", "definition", true,
+                    "definition", messages::kOutputIsAnInput, 2, kCsv, kDefinition},
+        CommandCase{"FullDisk",
+                    "sas->csv",
+                    "data",
+                    "definition",
+                    true,
+                    "/dev/full",
+                    messages::kConvertError,
+                    3,
+                    kCsv,
+                    {}},
+        CommandCase{"ReadError", "sas->csv", "/proc/self/mem", "definition", true, "out.csv",
+                    messages::kConvertError, 3, kCsv, std::string()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConversionCommandFailureTest, ImmutableOutputKeepsItsContents) {
+  TempDir dir;
+  const std::string locked = dir.Write("locked.csv", kOldOutput);
+  if (std::system(("chattr +i '" + locked + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "chattr +i is not available on this file system or for this user";
+  }
+  FakeWindow window;
+  window.method = "sas->csv";
+  window.dataPath = dir.Write("data.dat", kData);
+  window.definitionPath = dir.Write("layout.def", kDefinition);
+  window.chosenOutput = locked;
+  RunConversionCommand(window);
+  std::system(("chattr -i '" + locked + "'").c_str());
+  EXPECT_EQ(window.shown, std::vector<std::string>{std::string(messages::kOutputNotCreated)});
+  EXPECT_EQ(ReadFileBytes(locked), kOldOutput);
+}
+
+TEST(ConversionCommandOutcomeTest, LastBufferedBytesArriveBeforeTheMessage) {
+  // The output is flushed before the outcome is shown, so what the message says is what the file
+  // holds.
+  TempDir dir;
+  FakeWindow window;
+  window.method = "sas->csv";
+  window.dataPath = dir.Write("data.dat", kData);
+  window.definitionPath = dir.Write("layout.def", kDefinition);
+  window.chosenOutput = dir.PathOf("out.csv");
+  std::string seen;
+  window.whileShown = [&] { seen = ReadFileBytes(window.chosenOutput); };
+  RunConversionCommand(window);
+  EXPECT_EQ(seen, kCsvRows);
+}
+
+}  // namespace
+}  // namespace kolvarin

@@ -1,0 +1,71 @@
+#include "ConversionCommand.h"
+
+#include "ConversionMethod.h"
+#include "ConvertRecords.h"
+#include "TextStream.h"
+
+namespace kolvarin {
+
+namespace {
+
+std::string_view SaveFilterFor(const ConversionMethod& method) {
+  return &method == &kSasToSpss ? filters::kTabSeparated : filters::kCsv;
+}
+
+}  // namespace
+
+void RunConversionCommand(ConversionView& window) {
+  // The list offers only the two methods; anything else counts as none chosen.
+  const ConversionMethod* method = FindConversionMethod(window.ComboBox1Text());
+  if (method == nullptr) {
+    window.ShowMessage(messages::kNoMethod);
+    return;
+  }
+
+  const auto data = TextStream::OpenRead(window.Edit1Text());
+  if (!data) {
+    window.ShowMessage(messages::kDataFileNotOpened);
+    return;
+  }
+  const auto definition = TextStream::OpenRead(window.Edit2Text());
+  if (!definition) {
+    window.ShowMessage(messages::kDefinitionFileNotOpened);
+    data->Close();
+    return;
+  }
+
+  window.SetSaveDialog1Filter(SaveFilterFor(*method));
+  if (!window.ExecuteSaveDialog1()) {
+    data->Close();
+    definition->Close();
+    return;
+  }
+
+  // Opening an input for writing would empty it before it is read.
+  const std::string outputPath = window.SaveDialog1FileName();
+  if (data->IsSameFileAs(outputPath) || definition->IsSameFileAs(outputPath)) {
+    window.ShowMessage(messages::kOutputIsAnInput);
+    data->Close();
+    definition->Close();
+    return;
+  }
+  const auto output = TextStream::OpenWrite(outputPath);
+  if (!output) {
+    window.ShowMessage(messages::kOutputNotCreated);
+    data->Close();
+    definition->Close();
+    return;
+  }
+
+  window.SetBusy(true);
+  const ConvertStatus status = ConvertRecords(*data, *output, *definition, method->separator);
+  const bool written = output->Flush();
+  window.SetBusy(false);
+  window.ShowMessage(status == kConvertSucceeded && written ? messages::kComplete
+                                                            : messages::kConvertError);
+  data->Close();
+  output->Close();
+  definition->Close();
+}
+
+}  // namespace kolvarin
