@@ -1,0 +1,47 @@
+#include "Application.h"
+
+#include <QWidget>
+
+#include <cstring>
+
+#include "Font.h"
+#include "MessageBox.h"
+
+namespace kolvarin {
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+// Forms go first, while the application they belong to still exists.
+TApplication::~TApplication() { forms_.clear(); }
+
+TApplication* Application() { return static_cast<TApplication*>(QCoreApplication::instance()); }
+
+void TApplication::Initialize() { InstallFormFont(); }
+
+int TApplication::Run() {
+  if (mainForm_ != nullptr) mainForm_->show();
+  return exec();
+}
+
+QString ExceptionText(const char* message) {
+  const std::size_t length = std::strlen(message);
+  QString text = QString::fromUtf8(message, static_cast<qsizetype>(length));
+  if (length > 0 && static_cast<unsigned char>(message[length - 1]) > '.') text += '.';
+  return text;
+}
+
+void TApplication::ShowException(const std::exception& error) {
+  MessageBox(QMessageBox::Critical, ExceptionText(error.what())).exec();
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  // Qt lets no exception cross its event loop: this is the last place to catch one.
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& error) {
+    ShowException(error);
+    return false;
+  }
+}
+
+}  // namespace kolvarin

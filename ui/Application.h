@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+#include <exception>
+#include <memory>
+#include <vector>
+
+namespace kolvarin {
+
+// The application object: its title captions every message box; it creates the forms, owns them
+// until it ends, and shows any exception that escapes an event handler instead of dying of it.
+class TApplication : public QApplication {
+ public:
+  TApplication(int& argc, char** argv);
+  ~TApplication() override;
+
+  // Sets up what every form relies on: the font and its substitute.
+  void Initialize();
+
+  QString Title;
+  QString FileVersion;
+  QString FileDescription;
+
+  // Creates a form into `form`; the first one created is the main form that Run shows.
+  template <class Form>
+  void CreateForm(Form*& form) {
+    auto created = std::make_unique<Form>();
+    form = created.get();
+    if (mainForm_ == nullptr) mainForm_ = form;
+    forms_.push_back(std::move(created));
+  }
+
+  // Shows the main form and handles events until it is closed.
+  int Run();
+
+  // The standard error box: stop icon, one OK, the title as caption.
+  void ShowException(const std::exception& error);
+
+  bool notify(QObject* receiver, QEvent* event) override;
+
+ private:
+  std::vector<std::unique_ptr<QWidget>> forms_;
+  QWidget* mainForm_ = nullptr;
+};
+
+// The running application object.
+TApplication* Application();
+
+// The text the error box shows: a full stop is added unless the message is empty or its last byte
+// is a full stop or below it (so "!", " " and "." endings stay).
+QString ExceptionText(const char* message);
+
+}  // namespace kolvarin

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QFont>
+
+namespace kolvarin {
+
+// The forms' font: "ＭＳ Ｐゴシック" at 12 pixels, or IPA P Gothic, which has its metrics,
+// where it is missing.
+QFont FormFont();
+void InstallFormFont();
+
+}  // namespace kolvarin
