@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 
+#include "Controls.h"
 #include "Font.h"
 #include "ShowMessage.h"
 #include "Unit2.h"
@@ -18,7 +19,8 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-const QString kDataFilter = QStringLiteral("SASデータファイル(*.dat)|*.dat|すべてのファイル(*.*)|*.*");
+const QString kDataFilter =
+    QStringLiteral("SASデータファイル(*.dat)|*.dat|すべてのファイル(*.*)|*.*");
 const QString kDefinitionFilter =
     QStringLiteral("データ定義ファイル(*.def)|*.def|すべてのファイル(*.*)|*.*");
 
@@ -30,21 +32,6 @@ class ItemHeightDelegate : public QStyledItemDelegate {
     return {QStyledItemDelegate::sizeHint(option, index).width(), 12};
   }
 };
-
-template <class Widget>
-Widget* Place(QWidget* parent, const char* name, int left, int top, int width, int height) {
-  auto* widget = new Widget(parent);
-  widget->setObjectName(QLatin1String(name));
-  widget->setGeometry(left, top, width, height);
-  return widget;
-}
-
-QLabel* PlaceLabel(QWidget* parent, const char* name, const QString& text, int left, int top,
-                   int width) {
-  auto* label = Place<QLabel>(parent, name, left, top, width, 12);
-  label->setText(text);
-  return label;
-}
 
 QPushButton* PlaceButton(QWidget* parent, const char* name, const QString& text, int top,
                          int height) {

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QLabel>
+#include <QRect>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace kolvarin::testing {
+
+// Widgets sit exactly where they were designed. A label may grow wider, never narrower, so
+// that its text is never cut.
+inline void ExpectDesignedGeometry(const QWidget& widget, const QRect& designed) {
+  if (const auto* label = qobject_cast<const QLabel*>(&widget); label && label->pixmap().isNull()) {
+    EXPECT_EQ(widget.pos(), designed.topLeft());
+    EXPECT_EQ(widget.height(), designed.height());
+    EXPECT_GE(widget.width(), designed.width());
+    EXPECT_GE(widget.width(), label->sizeHint().width()) << "the text is cut short";
+  } else {
+    EXPECT_EQ(widget.geometry(), designed);
+  }
+}
+
+}  // namespace kolvarin::testing

@@ -1,0 +1,322 @@
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Geometry.h"
+#include "ModalDriver.h"
+#include "QtPrinting.h"
+#include "TempDir.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+namespace kolvarin {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::WhenModal;
+
+struct Component {
+  const char* name;
+  const char* kind;
+  QRect geometry;
+  QString text;
+};
+
+void PrintTo(const Component& c, std::ostream* out) { *out << c.name; }
+
+QString TextOf(QWidget* widget) {
+  if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
+  if (auto* button = qobject_cast<QPushButton*>(widget)) return button->text();
+  if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+    return items.join('|');
+  }
+  return {};
+}
+
+class MainWindowComponentTest : public ::testing::TestWithParam<Component> {};
+
+TEST_P(MainWindowComponentTest, HasItsKindPlaceAndText) {
+  const Component& c = GetParam();
+  TForm1 form;
+  auto* widget = form.findChild<QWidget*>(QLatin1String(c.name));
+  ASSERT_NE(widget, nullptr);
+  EXPECT_TRUE(widget->inherits(c.kind)) << widget->metaObject()->className();
+  testing::ExpectDesignedGeometry(*widget, c.geometry);
+  EXPECT_EQ(TextOf(widget), c.text);
+  if (auto* button = qobject_cast<QPushButton*>(widget)) {
+    EXPECT_FALSE(button->isDefault());
+    EXPECT_FALSE(button->autoDefault());
+    EXPECT_FALSE(button->text().contains('&'));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Form1, MainWindowComponentTest,
+    ::testing::Values(Component{"Label1", "QLabel", {16, 16, 96, 12}, "SASデータファイル"},
+                      Component{"Label2", "QLabel", {16, 48, 98, 12}, "データ定義ファイル"},
+                      Component{"Label3", "QLabel", {16, 80, 48, 12}, "変換方法"},
+                      Component{"Edit1", "QLineEdit", {120, 8, 121, 20}, ""},
+                      Component{"Edit2", "QLineEdit", {120, 40, 121, 20}, ""},
+                      Component{"Button1", "QPushButton", {248, 8, 73, 25}, "選択"},
+                      Component{"Button2", "QPushButton", {248, 40, 73, 25}, "選択"},
+                      Component{"Button3", "QPushButton", {248, 72, 73, 25}, "変換"},
+                      Component{"Button4", "QPushButton", {248, 104, 73, 17}, "about"},
+                      Component{
+                          "ComboBox1", "QComboBox", {120, 72, 121, 20}, "sas->csv|sas->spss"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MainWindowTest, WindowSettings) {
+  TForm1 form;
+  EXPECT_EQ(form.windowTitle(), "kolvarin ver0.1");
+  EXPECT_EQ(form.size(), QSize(332, 123));
+  EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "the window can be resized";
+  EXPECT_EQ(form.pos(), QPoint(256, 107));
+  const Qt::WindowFlags flags = form.windowFlags();
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+  EXPECT_EQ(form.font().family(), "ＭＳ Ｐゴシック");
+  EXPECT_EQ(form.font().pixelSize(), 12);
+  EXPECT_TRUE(QFontInfo(form.font()).family().startsWith("IPA"))
+      << QFontInfo(form.font()).family().toStdString();
+
+  EXPECT_TRUE(form.Edit1->isReadOnly());
+  EXPECT_TRUE(form.Edit2->isReadOnly());
+  EXPECT_FALSE(form.ComboBox1->isEditable());
+  EXPECT_EQ(form.ComboBox1->currentIndex(), -1);
+  EXPECT_EQ(form.ComboBox1->currentText(), "");
+}
+
+TEST(MainWindowTest, TabOrder) {
+  TForm1 form;
+  std::vector<QWidget*> order;
+  QWidget* widget = form.Edit1;
+  do {
+    if (widget->focusPolicy() & Qt::TabFocus) order.push_back(widget);
+    widget = widget->nextInFocusChain();
+  } while (widget != form.Edit1);
+  EXPECT_EQ(order, (std::vector<QWidget*>{form.Edit1, form.Edit2, form.Button1, form.Button2,
+                                          form.Button3, form.Button4, form.ComboBox1}));
+}
+
+// Types `name` into the file dialog that is up, optionally picks a filter entry, and confirms.
+void ConfirmFileDialog(QWidget* modal, const QString& name, const QString& filter = {}) {
+  auto* dialog = qobject_cast<QFileDialog*>(modal);
+  ASSERT_NE(dialog, nullptr);
+  if (!filter.isEmpty()) dialog->selectNameFilter(filter);
+  auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(edit, nullptr);
+  // Typed into the focused box, as a user would: the dialog then lets go of a file selected in
+  // its list.
+  QApplication::setActiveWindow(dialog);
+  edit->setFocus();
+  edit->setText(name);
+  emit edit->textEdited(name);
+  static_cast<QDialog*>(dialog)->accept();
+}
+
+struct Chooser {
+  const char* name;
+  QPushButton* TForm1::*button;
+  QLineEdit* TForm1::*edit;
+  QString filters;
+};
+
+void PrintTo(const Chooser& c, std::ostream* out) { *out << c.name; }
+
+class FileChooserTest : public ::testing::TestWithParam<Chooser> {
+ protected:
+  TempDir dir_;
+  TForm1 form_;
+};
+
+TEST_P(FileChooserTest, ConfirmedNameArrivesAndCancelKeepsIt) {
+  const Chooser& c = GetParam();
+  QLineEdit* edit = form_.*c.edit;
+  const QString existing = QString::fromStdString(dir_.Write("input.txt", "x"));
+
+  QStringList filtersSeen;
+  QString nameBoxSeen = "not seen";
+  WhenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    filtersSeen = dialog->nameFilters();
+    nameBoxSeen = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+    ConfirmFileDialog(modal, existing);
+  });
+  (form_.*c.button)->click();
+  EXPECT_EQ(edit->text(), existing);
+  EXPECT_EQ(filtersSeen.join('|'), c.filters);
+  EXPECT_EQ(nameBoxSeen, "");
+
+  WhenModal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+  (form_.*c.button)->click();
+  EXPECT_EQ(edit->text(), existing);
+
+  // The open dialog does not insist that the file exists.
+  const QString missing = QString::fromStdString(dir_.PathOf("missing.dat"));
+  WhenModal([&](QWidget* modal) { ConfirmFileDialog(modal, missing); });
+  (form_.*c.button)->click();
+  EXPECT_EQ(edit->text(), missing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, FileChooserTest,
+    ::testing::Values(Chooser{"DataFile", &TForm1::Button1, &TForm1::Edit1,
+                              "SASデータファイル(*.dat)|すべてのファイル(*.*)"},
+                      Chooser{"DefinitionFile", &TForm1::Button2, &TForm1::Edit2,
+                              "データ定義ファイル(*.def)|すべてのファイル(*.*)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileChooserFilterTest, EntryEndedOnCarriesToTheOtherButtonButNotAfterACancel) {
+  TempDir dir;
+  TForm1 form;
+  const QString path = QString::fromStdString(dir.Write("plain", "x"));
+  WhenModal([&](QWidget* modal) { ConfirmFileDialog(modal, path, "すべてのファイル(*.*)"); });
+  form.Button1->click();
+  EXPECT_EQ(form.Edit1->text(), path);
+
+  QString shown;
+  WhenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    shown = dialog->selectedNameFilter();
+    dialog->selectNameFilter("データ定義ファイル(*.def)");
+    dialog->reject();
+  });
+  form.Button2->click();
+  EXPECT_EQ(shown, "すべてのファイル(*.*)");
+
+  WhenModal([&](QWidget* modal) {
+    shown = qobject_cast<QFileDialog*>(modal)->selectedNameFilter();
+    static_cast<QDialog*>(modal)->reject();
+  });
+  form.Button1->click();
+  EXPECT_EQ(shown, "すべてのファイル(*.*)");
+}
+
+struct Dismissed {
+  QString text, title;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QStringList buttons;
+  bool waitCursor = false;
+};
+
+// Dismisses the message box that comes up above `under`, recording what it showed.
+void DismissMessage(Dismissed& seen, QWidget* under = nullptr) {
+  WhenModal(
+      [&seen](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        seen.text = box->text();
+        seen.title = box->windowTitle();
+        seen.icon = box->icon();
+        for (QAbstractButton* button : box->buttons()) seen.buttons << button->text();
+        seen.waitCursor = QApplication::overrideCursor() != nullptr;
+        QTest::keyClick(box, Qt::Key_Escape);
+      },
+      under);
+}
+
+TEST(ConversionTest, EndToEndThroughTheWindow) {
+  TempDir dir;
+  TForm1 form;
+  const QString data = QString::fromStdString(dir.Write("survey.dat", "AB 1.5\r\nCD 2.0\r\n"));
+  const QString definition = QString::fromStdString(dir.Write("survey.def", "213\r\n"));
+  const QString output = QString::fromStdString(dir.PathOf("survey-out.dat"));
+
+  WhenModal([&](QWidget* modal) { ConfirmFileDialog(modal, data); });
+  form.Button1->click();
+  WhenModal([&](QWidget* modal) { ConfirmFileDialog(modal, definition); });
+  form.Button2->click();
+  form.ComboBox1->setCurrentIndex(1);
+  ASSERT_EQ(form.ComboBox1->currentText(), "sas->spss");
+
+  QStringList saveFilters;
+  Dismissed seen;
+  WhenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    saveFilters = dialog->nameFilters();
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    ConfirmFileDialog(modal, output);
+    DismissMessage(seen);
+  });
+  form.Button3->click();
+
+  EXPECT_EQ(saveFilters, QStringList{"タブ区切りファイル(*.dat)"});
+  EXPECT_EQ(seen.text, "complete!");
+  EXPECT_EQ(seen.title, "kolvarin");
+  EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+  EXPECT_EQ(seen.buttons, QStringList{"OK"});
+  EXPECT_FALSE(seen.waitCursor);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(ReadFileBytes(output.toStdString()), "AB\t\t15\t\t\r\nCD\t\t20\t\t\r\n");
+
+  // The second conversion proposes the output path confirmed last.
+  QStringList proposed;
+  WhenModal([&](QWidget* modal) {
+    proposed = qobject_cast<QFileDialog*>(modal)->selectedFiles();
+    static_cast<QDialog*>(modal)->reject();
+  });
+  form.Button3->click();
+  EXPECT_EQ(proposed, QStringList{output});
+}
+
+TEST(ConversionTest, NoMethodSaysSo) {
+  TForm1 form;
+  Dismissed seen;
+  DismissMessage(seen);
+  form.Button3->click();
+  EXPECT_EQ(seen.text, "変換方法を選択してください");
+}
+
+TEST(ConversionTest, SaveDialogAddsTheExtensionOfItsFilter) {
+  TempDir dir;
+  TForm1 form;
+  form.Edit1->setText(QString::fromStdString(dir.Write("a.dat", "x\n")));
+  form.Edit2->setText(QString::fromStdString(dir.Write("a.def", "1\n")));
+  for (const auto& [method, name, expected] :
+       {std::tuple{0, "typed", "typed.csv"}, std::tuple{1, "typed2", "typed2.dat"}}) {
+    form.ComboBox1->setCurrentIndex(method);
+    Dismissed seen;
+    WhenModal([&, name = name](QWidget* modal) {
+      ConfirmFileDialog(modal, QString::fromStdString(dir.PathOf(name)));
+      DismissMessage(seen);
+    });
+    form.Button3->click();
+    EXPECT_EQ(seen.text, "complete!");
+    EXPECT_EQ(form.SaveDialog1.FileName, QString::fromStdString(dir.PathOf(expected)));
+  }
+}
+
+TEST(AboutButtonTest, ShowsTheOneAboutBox) {
+  TAboutBox box;
+  AboutBox = &box;
+  TForm1 form;
+  for (int time = 0; time < 2; ++time) {
+    QWidget* seen = nullptr;
+    WhenModal([&](QWidget* modal) {
+      seen = modal;
+      static_cast<TAboutBox*>(modal)->OKButton->click();
+    });
+    form.Button4->click();
+    EXPECT_EQ(seen, &box);
+    EXPECT_FALSE(box.isVisible());
+  }
+  AboutBox = nullptr;
+}
+
+}  // namespace
+}  // namespace kolvarin

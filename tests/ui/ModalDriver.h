@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+namespace kolvarin::testing {
+
+// Once a modal widget other than `under` is up, runs `action` on it from the event loop. The
+// caller then starts whatever opens that widget.
+inline void WhenModal(std::function<void(QWidget*)> action, QWidget* under = nullptr) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, under, action = std::move(action)] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == under || !modal->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    action(modal);
+  });
+  timer->start();
+}
+
+}  // namespace kolvarin::testing

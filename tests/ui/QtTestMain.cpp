@@ -1,0 +1,17 @@
+// Runs the widget tests inside the program's own application object, headless by default.
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+
+#include "Application.h"
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ::testing::InitGoogleTest(&argc, argv);
+  kolvarin::TApplication application(argc, argv);
+  application.Initialize();
+  application.Title = QStringLiteral("kolvarin");
+  // Tests show dialogs with no main window behind them.
+  application.setQuitOnLastWindowClosed(false);
+  return RUN_ALL_TESTS();
+}
