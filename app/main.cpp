@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
     application.FileDescription = QString::fromUtf8(kolvarin::kFileDescription);
     application.setApplicationName(QStringLiteral("kolvarin"));
     application.setApplicationVersion(application.FileVersion);
-    application.setDesktopFileName(QStringLiteral("kolvarin"));
+    application.setDesktopFileName(QStringLiteral("org.kolvarin.kolvarin"));
     application.setWindowIcon(QIcon(QPixmap(kolvarin_32_xpm)));
     application.CreateForm(kolvarin::Form1);
     application.CreateForm(kolvarin::AboutBox);
