@@ -94,7 +94,7 @@ bool TextStream::Fill() {
   return false;
 }
 
-int TextStream::GetStringSlow(char* buffer, int n) {
+int TextStream::GetString(char* buffer, int n) {
   if (n <= 1) {
     if (n == 1) buffer[0] = '\0';
     return 0;

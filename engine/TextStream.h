@@ -29,22 +29,7 @@ class TextStream {
   // Takes at most n - 1 bytes, stopping right after a LF, and stores a NUL after them. Returns the
   // count (NUL is data, so use it), or kNoString when the data ended before any byte was taken; the
   // buffer is then left as it was. With n == 1 it takes nothing and returns 0.
-  int GetString(char* buffer, int n) {
-    // Fast path: the whole request is already buffered.
-    if (n > 1 && readEnd_ - readPos_ >= static_cast<std::size_t>(n - 1)) {
-      const char* source = buffer_ + readPos_;
-      int taken = 0;
-      while (taken < n - 1) {
-        const char byte = source[taken++];
-        buffer[taken - 1] = byte;
-        if (byte == '\n') break;
-      }
-      readPos_ += static_cast<std::size_t>(taken);
-      buffer[taken] = '\0';
-      return taken;
-    }
-    return GetStringSlow(buffer, n);
-  }
+  int GetString(char* buffer, int n);
 
   // The next byte (0 to 255), or kEndOfData.
   int GetChar() {
@@ -94,7 +79,6 @@ class TextStream {
   static std::unique_ptr<TextStream> Open(const std::string& path, Direction direction);
 
   bool Fill();  // refills an exhausted read buffer; false at the end of the data
-  int GetStringSlow(char* buffer, int n);
   void PutCharSlow(char byte);
   void Store(char byte);
   void WriteOut();

@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -180,6 +181,25 @@ INSTANTIATE_TEST_SUITE_P(
                       Chooser{"DefinitionFile", &TForm1::Button2, &TForm1::Edit2,
                               "データ定義ファイル(*.def)|すべてのファイル(*.*)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileChooserFilterTest, EntriesFilterByTheirOwnPatterns) {
+  TForm1 form;
+  QStringList shown, afterChoosingAll;
+  WhenModal([&](QWidget* modal) {
+    auto* model = modal->findChild<QFileSystemModel*>();
+    auto* combo = modal->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_TRUE(model && combo);
+    shown = model->nameFilters();
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    emit combo->textActivated(combo->currentText());
+    afterChoosingAll = model->nameFilters();
+    static_cast<QDialog*>(modal)->reject();
+  });
+  form.Button1->click();
+  EXPECT_EQ(shown, QStringList{"*.dat"});
+  EXPECT_EQ(afterChoosingAll, QStringList{"*"}) << "all files, also those without a dot";
+}
 
 TEST(FileChooserFilterTest, EntryEndedOnCarriesToTheOtherButtonButNotAfterACancel) {
   TempDir dir;
