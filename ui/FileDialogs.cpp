@@ -1,6 +1,5 @@
 #include "FileDialogs.h"
 
-#include <QFileInfo>
 #include <QFileSystemModel>
 
 #include <algorithm>
