@@ -302,13 +302,15 @@ TEST(ConversionTest, NoMethodSaysSo) {
   EXPECT_EQ(seen.text, "変換方法を選択してください");
 }
 
-TEST(ConversionTest, SaveDialogAddsTheExtensionOfItsFilter) {
+TEST(ConversionTest, SaveDialogAddsTheExtensionOfItsFilterAndAsksNothing) {
   TempDir dir;
   TForm1 form;
   form.Edit1->setText(QString::fromStdString(dir.Write("a.dat", "x\n")));
   form.Edit2->setText(QString::fromStdString(dir.Write("a.def", "1\n")));
   for (const auto& [method, name, expected] :
-       {std::tuple{0, "typed", "typed.csv"}, std::tuple{1, "typed2", "typed2.dat"}}) {
+       {std::tuple{0, "typed", "typed.csv"}, std::tuple{1, "typed2", "typed2.dat"},
+        // An existing file is replaced with no question before it.
+        std::tuple{0, "typed.csv", "typed.csv"}}) {
     form.ComboBox1->setCurrentIndex(method);
     Dismissed seen;
     WhenModal([&, name = name](QWidget* modal) {
