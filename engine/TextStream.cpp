@@ -37,7 +37,7 @@ std::size_t DropCarriageReturns(char* data, std::size_t size) {
 
 TextStream::TextStream(int fd, Direction direction)
     : fd_(fd),
-      direction_(direction),
+      noMoreInput_(direction != Direction::kRead),
       writeLimit_(direction == Direction::kWrite ? kBufferSize : 0) {}
 
 TextStream::~TextStream() { Close(); }
@@ -68,7 +68,6 @@ std::unique_ptr<TextStream> TextStream::OpenWrite(const std::string& path) {
 }
 
 bool TextStream::Fill() {
-  if (direction_ != Direction::kRead) return false;
   while (!noMoreInput_) {
     ssize_t count;
     do {

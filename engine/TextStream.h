@@ -84,8 +84,7 @@ class TextStream {
   void WriteOut();
 
   int fd_;
-  Direction direction_;
-  bool noMoreInput_ = false;  // end of file, Ctrl-Z met or read error
+  bool noMoreInput_;  // end of file, Ctrl-Z met, read error, or not open for reading
   bool readFailed_ = false;
   bool writeFailed_ = false;
   std::size_t readPos_ = 0;

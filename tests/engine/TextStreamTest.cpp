@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "PlainModel.h"
 #include "TempDir.h"
 
 namespace kolvarin {
