@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "ConvertRecords.h"
+#include "SafeOutput.h"
 
 namespace {
 
@@ -91,6 +93,23 @@ void Convert(const std::string& dataPath) {
   }
 }
 
+// The command's own path: the output goes through a temporary file that replaces the old one.
+// Returns the seconds the sync took.
+double ConvertThroughReplacement(const std::string& dataPath) {
+  using Clock = std::chrono::steady_clock;
+  const auto data = TextStream::OpenRead(dataPath);
+  const auto definition = TextStream::OpenRead(TheFiles().definition);
+  const auto output = kolvarin::SafeOutput::Open(TheFiles().output);
+  if (!data || !definition || !output || !output->ReplacesByRename()) std::abort();
+  if (kolvarin::ConvertRecords(*data, output->Stream(), *definition, ',') != 0) std::abort();
+  // Synced here to time it apart; the commit's own sync then finds nothing left to write.
+  const auto syncStart = Clock::now();
+  if (!output->Stream().Sync()) std::abort();
+  const std::chrono::duration<double> sync = Clock::now() - syncStart;
+  if (!output->Commit()) std::abort();
+  return sync.count();
+}
+
 void Copy(std::size_t chunk) {
   const int in = ::open(TheFiles().data.c_str(), O_RDONLY);
   const int out = ::open(TheFiles().output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -112,6 +131,22 @@ void BM_ConvertRecords(benchmark::State& state) {
   SetBytes(state);
 }
 
+// Timed without the sync, which depends on the disk; that is reported as a counter.
+void BM_CommandPath(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  double syncSeconds = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const double sync = ConvertThroughReplacement(TheFiles().data);
+    const std::chrono::duration<double> total = Clock::now() - start;
+    state.SetIterationTime(total.count() - sync);
+    syncSeconds += sync;
+  }
+  state.counters["sync_ms"] =
+      benchmark::Counter(syncSeconds * 1000, benchmark::Counter::kAvgIterations);
+  SetBytes(state);
+}
+
 void BM_Copy512(benchmark::State& state) {
   for (auto _ : state) Copy(512);
   SetBytes(state);
@@ -123,11 +158,13 @@ void BM_Copy64KiB(benchmark::State& state) {
 }
 
 // Repeated and interleaved, so that a busy moment of the machine does not favour one of them.
-void Configure(benchmark::internal::Benchmark* benchmark) {
-  benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1)->Repetitions(7);
+void Repeat(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Unit(benchmark::kMillisecond)->MinTime(1)->Repetitions(7);
 }
+void Configure(benchmark::internal::Benchmark* benchmark) { Repeat(benchmark->UseRealTime()); }
 BENCHMARK(BM_Copy512)->Apply(Configure);
 BENCHMARK(BM_ConvertRecords)->Apply(Configure);
+BENCHMARK(BM_CommandPath)->Apply(Repeat)->UseManualTime();
 BENCHMARK(BM_Copy64KiB)->Apply(Configure);
 
 // Peak resident memory of a child process that converts `dataPath`, in KiB.
@@ -151,6 +188,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.aggregate_name == "median") {
         seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
+        const auto sync = run.counters.find("sync_ms");
+        if (sync != run.counters.end()) syncMilliseconds_ = sync->second;
       }
     }
   }
@@ -162,10 +201,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("converter / 512-byte copy, medians: %.3f (target: at most 1.15)\n",
                   convert->second / copy->second);
     }
+    const auto command = seconds_.find("BM_CommandPath");
+    if (convert != seconds_.end() && command != seconds_.end()) {
+      std::printf(
+          "whole command path (open, convert, rename) / ConvertRecords writing in place, "
+          "medians: %.3f (target: at most 1.02); the sync took another %.0f ms\n",
+          command->second / convert->second, syncMilliseconds_);
+    }
   }
 
  private:
   std::map<std::string, double> seconds_;
+  double syncMilliseconds_ = 0;
 };
 
 }  // namespace

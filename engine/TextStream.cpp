@@ -1,11 +1,6 @@
 #include "TextStream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -35,44 +30,35 @@ std::size_t DropCarriageReturns(char* data, std::size_t size) {
 
 }  // namespace
 
-TextStream::TextStream(int fd, Direction direction)
-    : fd_(fd),
+TextStream::TextStream(platform::FileHandle file, Direction direction)
+    : file_(file),
       noMoreInput_(direction != Direction::kRead),
       writeLimit_(direction == Direction::kWrite ? kBufferSize : 0) {}
 
 TextStream::~TextStream() { Close(); }
 
-std::unique_ptr<TextStream> TextStream::Open(const std::string& path, Direction direction) {
-  // An embedded NUL would make the system open a different, shorter path.
-  if (path.empty() || path.find('\0') != std::string::npos) return nullptr;
-  const int flags = direction == Direction::kRead ? O_RDONLY | O_CLOEXEC
-                                                  : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-  const int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) return nullptr;
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
-  std::unique_ptr<TextStream> stream(new (std::nothrow) TextStream(fd, direction));
-  if (!stream) ::close(fd);
+std::unique_ptr<TextStream> TextStream::Adopt(platform::FileHandle file, Direction direction) {
+  if (file == platform::kNoFile) return nullptr;
+  std::unique_ptr<TextStream> stream(new (std::nothrow) TextStream(file, direction));
+  if (!stream) platform::CloseFile(file);
   return stream;
 }
 
 std::unique_ptr<TextStream> TextStream::OpenRead(const std::string& path) {
-  return Open(path, Direction::kRead);
+  return Adopt(platform::OpenForReading(path), Direction::kRead);
 }
 
 std::unique_ptr<TextStream> TextStream::OpenWrite(const std::string& path) {
-  return Open(path, Direction::kWrite);
+  return Adopt(platform::OpenForWriting(path), Direction::kWrite);
+}
+
+std::unique_ptr<TextStream> TextStream::WriteTo(platform::FileHandle file) {
+  return Adopt(file, Direction::kWrite);
 }
 
 bool TextStream::Fill() {
   while (!noMoreInput_) {
-    ssize_t count;
-    do {
-      count = ::read(fd_, buffer_, kBufferSize);
-    } while (count < 0 && errno == EINTR);
+    const std::ptrdiff_t count = platform::ReadSome(file_, buffer_, kBufferSize);
     if (count <= 0) {
       readFailed_ = count < 0;
       noMoreInput_ = true;
@@ -133,9 +119,8 @@ void TextStream::WriteOut() {
   writeEnd_ = 0;
   // After a failed write the file is incomplete anyway; later bytes are dropped.
   while (left > 0 && !writeFailed_) {
-    const ssize_t count = ::write(fd_, data, left);
+    const std::ptrdiff_t count = platform::WriteSome(file_, data, left);
     if (count <= 0) {
-      if (count < 0 && errno == EINTR) continue;
       writeFailed_ = true;
       break;
     }
@@ -145,11 +130,7 @@ void TextStream::WriteOut() {
 }
 
 bool TextStream::IsSameFileAs(const std::string& path) const {
-  struct stat mine {};
-  struct stat other {};
-  return fd_ >= 0 && !path.empty() && ::fstat(fd_, &mine) == 0 &&
-         ::stat(path.c_str(), &other) == 0 && mine.st_dev == other.st_dev &&
-         mine.st_ino == other.st_ino;
+  return platform::IsSameFile(file_, path);
 }
 
 bool TextStream::Flush() {
@@ -157,11 +138,17 @@ bool TextStream::Flush() {
   return !writeFailed_;
 }
 
+bool TextStream::Sync() {
+  if (!Flush()) return false;
+  if (file_ == platform::kNoFile || !platform::SyncFile(file_)) writeFailed_ = true;
+  return !writeFailed_;
+}
+
 void TextStream::Close() {
-  if (fd_ < 0) return;
+  if (file_ == platform::kNoFile) return;
   if (writeLimit_ != 0) WriteOut();
-  ::close(fd_);
-  fd_ = -1;
+  platform::CloseFile(file_);
+  file_ = platform::kNoFile;
   noMoreInput_ = true;
   readPos_ = readEnd_ = 0;
   writeLimit_ = 0;

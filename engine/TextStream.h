@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "PlatformFiles.h"
+
 namespace kolvarin {
 
 // A file read or written under DOS text rules. Reading drops every CR and ends the data at the
@@ -21,6 +23,8 @@ class TextStream {
   // opened, or no memory for the buffer. Neither takes exclusive access.
   static std::unique_ptr<TextStream> OpenRead(const std::string& path);
   static std::unique_ptr<TextStream> OpenWrite(const std::string& path);
+  // Writes to a file the caller has opened; the stream owns it from now on, also on failure.
+  static std::unique_ptr<TextStream> WriteTo(platform::FileHandle file);
 
   TextStream(const TextStream&) = delete;
   TextStream& operator=(const TextStream&) = delete;
@@ -51,6 +55,8 @@ class TextStream {
 
   // Writes out what is buffered. True when every byte handed to this stream has reached the file.
   bool Flush();
+  // Flushes, then waits until the file's bytes are on the disk. True when both succeeded.
+  bool Sync();
 
   // Writes out what is buffered and releases the file, once; later calls do nothing.
   void Close();
@@ -75,15 +81,15 @@ class TextStream {
 
  private:
   enum class Direction { kRead, kWrite };
-  TextStream(int fd, Direction direction);
-  static std::unique_ptr<TextStream> Open(const std::string& path, Direction direction);
+  TextStream(platform::FileHandle file, Direction direction);
+  static std::unique_ptr<TextStream> Adopt(platform::FileHandle file, Direction direction);
 
   bool Fill();  // refills an exhausted read buffer; false at the end of the data
   void PutCharSlow(char byte);
   void Store(char byte);
   void WriteOut();
 
-  int fd_;
+  platform::FileHandle file_;
   bool noMoreInput_;  // end of file, Ctrl-Z met, read error, or not open for reading
   bool readFailed_ = false;
   bool writeFailed_ = false;

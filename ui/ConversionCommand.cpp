@@ -2,6 +2,7 @@
 
 #include "ConversionMethod.h"
 #include "ConvertRecords.h"
+#include "SafeOutput.h"
 #include "TextStream.h"
 
 namespace kolvarin {
@@ -49,7 +50,7 @@ void RunConversionCommand(ConversionView& window) {
     definition->Close();
     return;
   }
-  const auto output = TextStream::OpenWrite(outputPath);
+  const auto output = SafeOutput::Open(outputPath);
   if (!output) {
     window.ShowMessage(messages::kOutputNotCreated);
     data->Close();
@@ -58,11 +59,17 @@ void RunConversionCommand(ConversionView& window) {
   }
 
   window.SetBusy(true);
-  const ConvertStatus status = ConvertRecords(*data, *output, *definition, method->separator);
-  const bool written = output->Flush();
+  const ConvertStatus status =
+      ConvertRecords(*data, output->Stream(), *definition, method->separator);
+  // Only a whole output takes the old one's place; after a failure the old one stays.
+  bool saved = false;
+  if (status == kConvertSucceeded) {
+    saved = output->Commit();
+  } else {
+    output->Discard();
+  }
   window.SetBusy(false);
-  window.ShowMessage(status == kConvertSucceeded && written ? messages::kComplete
-                                                            : messages::kConvertError);
+  window.ShowMessage(saved ? messages::kComplete : messages::kConvertError);
   data->Close();
   output->Close();
   definition->Close();

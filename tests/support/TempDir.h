@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kolvarin::testing {
 
@@ -24,6 +25,9 @@ class TempDir {
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, std::string_view contents);
+
+// The names in a folder, sorted.
+std::vector<std::string> FolderEntries(const std::string& path);
 
 // How many descriptors this process holds open now.
 int OpenDescriptorCount();

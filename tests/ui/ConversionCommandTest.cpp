@@ -2,50 +2,22 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "FakeWindow.h"
 #include "TempDir.h"
 
 namespace kolvarin {
 namespace {
 
+using testing::FakeWindow;
 using testing::OpenDescriptorCount;
 using testing::ReadFileBytes;
 using testing::TempDir;
-
-// Stands in for the main window and records what the command did with it.
-class FakeWindow : public ConversionView {
- public:
-  std::string method, dataPath, definitionPath, chosenOutput;
-  bool confirm = true;
-
-  std::function<void()> whileShown;  // runs while a message is on screen
-
-  std::optional<std::string> filter;
-  bool dialogRan = false;
-  std::vector<std::string> shown;
-  std::vector<int> descriptorsWhileShown;
-
-  std::string ComboBox1Text() const override { return method; }
-  std::string Edit1Text() const override { return dataPath; }
-  std::string Edit2Text() const override { return definitionPath; }
-  void SetSaveDialog1Filter(std::string_view text) override { filter = std::string(text); }
-  bool ExecuteSaveDialog1() override {
-    dialogRan = true;
-    return confirm;
-  }
-  std::string SaveDialog1FileName() const override { return chosenOutput; }
-  void ShowMessage(std::string_view text) override {
-    shown.emplace_back(text);
-    descriptorsWhileShown.push_back(OpenDescriptorCount());
-    if (whileShown) whileShown();
-  }
-};
 
 constexpr char kData[] = "AB 1.5\nCD 2.0\n";
 constexpr char kDefinition[] = "213\n";
@@ -256,8 +228,10 @@ INSTANTIATE_TEST_SUITE_P(
                     3,
                     kCsv,
                     {}},
-        CommandCase{"ReadError", "sas->csv", "/proc/self/mem", "definition", true, "out.csv",
-                    messages::kConvertError, 3, kCsv, std::string()}),
+        CommandCase{"ReadErrorCreatesNothing", "sas->csv", "/proc/self/mem", "definition", true,
+                    "out.csv", messages::kConvertError, 3, kCsv, {}},
+        CommandCase{"ReadErrorKeepsTheOldOutput", "sas->csv", "/proc/self/mem", "definition",
+                    true, "existing.csv", messages::kConvertError, 3, kCsv, kOldOutput}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConversionCommandFailureTest, ImmutableOutputKeepsItsContents) {

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "TextStream.h"
+
+namespace kolvarin {
+
+// An output file written so that a failure never costs the file it was to replace. The bytes go
+// to a hidden temporary file in the output's own folder, which takes the output's place in one
+// rename once every byte is on the disk. Where a rename would change what the user chose (a
+// device, a FIFO, a file with several names) or cannot be done (a folder we may not write), the
+// file is written in place instead, as an ordinary stream would.
+class SafeOutput {
+ public:
+  // nullptr when the output cannot be written: a missing folder, a folder, a file that may not be
+  // written. Nothing is created or changed then.
+  static std::unique_ptr<SafeOutput> Open(const std::string& path);
+
+  SafeOutput(const SafeOutput&) = delete;
+  SafeOutput& operator=(const SafeOutput&) = delete;
+  ~SafeOutput();  // discards what was not committed, and closes
+
+  TextStream& Stream() { return *stream_; }
+  bool ReplacesByRename() const { return state_ != State::kInPlace; }
+
+  // Makes the output hold every byte written: flushes, syncs and renames. False when any step
+  // failed; the output then holds what it held before, and the temporary file is gone.
+  bool Commit();
+  // Gives up: the temporary file is removed and the output keeps what it held.
+  void Discard();
+  // Closes the stream; an uncommitted replacement is discarded first.
+  void Close();
+
+  // The temporary files' names start with this, after a dot and the output's own name.
+  static constexpr char kTemporaryTag[] = ".kolvarin-";
+
+ private:
+  enum class State { kInPlace, kPending, kCommitted, kDiscarded };
+  SafeOutput(std::unique_ptr<TextStream> stream, std::string target, std::string temporary);
+  static std::unique_ptr<SafeOutput> InPlace(const std::string& path);
+
+  std::unique_ptr<TextStream> stream_;
+  std::string targetPath_;     // the file that is replaced: the end of any chain of links
+  std::string temporaryPath_;  // empty when writing in place
+  State state_;
+};
+
+}  // namespace kolvarin

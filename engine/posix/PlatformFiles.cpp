@@ -1,0 +1,150 @@
+#include "PlatformFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace kolvarin::platform {
+
+namespace {
+
+int Descriptor(FileHandle file) { return static_cast<int>(file); }
+
+// An embedded NUL would make the system open a different, shorter path.
+bool Usable(const std::string& path) {
+  return !path.empty() && path.find('\0') == std::string::npos;
+}
+
+FileHandle OpenFile(const std::string& path, int flags) {
+  if (!Usable(path)) return kNoFile;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return kNoFile;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    return kNoFile;
+  }
+  return fd;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+FileHandle OpenForReading(const std::string& path) { return OpenFile(path, O_RDONLY); }
+
+FileHandle OpenForWriting(const std::string& path) {
+  return OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+FileHandle CreateExclusively(const std::string& path) {
+  return OpenFile(path, O_WRONLY | O_CREAT | O_EXCL);
+}
+
+void CloseFile(FileHandle file) {
+  if (file != kNoFile) ::close(Descriptor(file));
+}
+
+std::ptrdiff_t ReadSome(FileHandle file, char* buffer, std::size_t size) {
+  ssize_t count;
+  do {
+    count = ::read(Descriptor(file), buffer, size);
+  } while (count < 0 && errno == EINTR);
+  return count;
+}
+
+std::ptrdiff_t WriteSome(FileHandle file, const char* data, std::size_t size) {
+  ssize_t count;
+  do {
+    count = ::write(Descriptor(file), data, size);
+  } while (count < 0 && errno == EINTR);
+  return count;
+}
+
+bool SyncFile(FileHandle file) { return ::fsync(Descriptor(file)) == 0; }
+
+bool IsSameFile(FileHandle file, const std::string& path) {
+  struct stat mine {};
+  struct stat other {};
+  return file != kNoFile && Usable(path) && ::fstat(Descriptor(file), &mine) == 0 &&
+         ::stat(path.c_str(), &other) == 0 && mine.st_dev == other.st_dev &&
+         mine.st_ino == other.st_ino;
+}
+
+PathFacts Inspect(const std::string& path) {
+  if (!Usable(path)) return {};
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    return {errno == ENOENT ? PathKind::kMissing : PathKind::kUnreachable, 0};
+  }
+  const PathKind kind = S_ISREG(status.st_mode)   ? PathKind::kRegular
+                        : S_ISDIR(status.st_mode) ? PathKind::kDirectory
+                                                  : PathKind::kOther;
+  return {kind, static_cast<unsigned>(status.st_nlink)};
+}
+
+std::string FollowLinks(const std::string& path) {
+  std::string current = path;
+  // The system gives up on longer chains too; what is left then fails to open.
+  for (int hop = 0; hop < 40 && Usable(current); ++hop) {
+    struct stat status {};
+    if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(current.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) == sizeof target) break;
+    const std::string next(target, static_cast<std::size_t>(length));
+    current = next.front() == '/' ? next : FolderOf(current) + "/" + next;
+  }
+  return current;
+}
+
+bool CanWriteExisting(const std::string& path) {
+  const FileHandle file = OpenFile(path, O_WRONLY);
+  CloseFile(file);
+  return file != kNoFile;
+}
+
+void CopyPermissions(const std::string& model, FileHandle file) {
+  struct stat status {};
+  if (::stat(model.c_str(), &status) != 0) return;
+  const int fd = Descriptor(file);
+  // Owner first: changing it may clear the set-user-ID bits that the mode then restores.
+  if (::fchown(fd, status.st_uid, status.st_gid) != 0) {
+    [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), status.st_gid);
+  }
+  ::fchmod(fd, status.st_mode & 07777);
+}
+
+bool ReplaceFile(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string SiblingPath(const std::string& path, const std::string& name) {
+  return FolderOf(path) + "/" + name;
+}
+
+void SyncFolderOf(const std::string& path) {
+  const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace kolvarin::platform

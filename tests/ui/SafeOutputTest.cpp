@@ -1,0 +1,392 @@
+// What happens to the chosen output file, through the whole command: a whole new output takes the
+// old one's place in one step, and a failure of any kind leaves the old one as it was.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FakeWindow.h"
+#include "SafeOutput.h"
+#include "TempDir.h"
+
+namespace kolvarin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeWindow;
+using testing::FolderEntries;
+using testing::OpenDescriptorCount;
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::WriteFileBytes;
+using Names = std::vector<std::string>;
+
+constexpr char kData[] = "AB 1.5\nCD 2.0\n";
+constexpr char kDefinition[] = "213\n";
+constexpr char kRows[] = "AB,,15,,\r\nCD,,20,,\r\n";
+constexpr char kOld[] = "the old output, which must survive any failure\r\n";
+
+FakeWindow Convert(const std::string& data, const std::string& definition,
+                   const std::string& output) {
+  FakeWindow window;
+  window.method = "sas->csv";
+  window.dataPath = data;
+  window.definitionPath = definition;
+  window.chosenOutput = output;
+  RunConversionCommand(window);
+  return window;
+}
+
+Names Shown(std::string_view message) { return {std::string(message)}; }
+
+struct Stat {
+  explicit Stat(const std::string& path, bool follow = true) {
+    ok = (follow ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status)) == 0;
+  }
+  bool ok;
+  struct stat status {};
+  mode_t mode() const { return status.st_mode & 07777; }
+};
+
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// Runs `body` in a child process and returns its exit status (128 + signal when killed).
+int InChild(const std::function<int()>& body) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) ::_exit(body());
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+constexpr int kSkipped = 77;
+
+class OutputKindTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data_ = dir_.Write("data.dat", kData);
+    definition_ = dir_.Write("layout.def", kDefinition);
+  }
+
+  // Converts into `output`, checking what every case shares: the message, no descriptor left
+  // open, the inputs unchanged, and exactly the expected names left in the folder.
+  void ConvertExpecting(const std::string& output, std::string_view message,
+                        const Names& entries) {
+    const int descriptors = OpenDescriptorCount();
+    const FakeWindow window = Convert(data_, definition_, output);
+    EXPECT_EQ(window.shown, Shown(message));
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+    EXPECT_EQ(ReadFileBytes(data_), kData);
+    EXPECT_EQ(ReadFileBytes(definition_), kDefinition);
+    EXPECT_EQ(FolderEntries(dir_.path()), entries);
+  }
+
+  TempDir dir_;
+  std::string data_, definition_;
+};
+
+TEST_F(OutputKindTest, NewOutputGetsTheOrdinaryMode) {
+  ConvertExpecting(dir_.PathOf("out.csv"), messages::kComplete,
+                   {"data.dat", "layout.def", "out.csv"});
+  EXPECT_EQ(ReadFileBytes(dir_.PathOf("out.csv")), kRows);
+  EXPECT_EQ(Stat(dir_.PathOf("out.csv")).mode(), 0666 & ~CurrentUmask());
+}
+
+TEST_F(OutputKindTest, ExistingOutputIsReplacedAndKeepsItsPermissionsAndOwner) {
+  // Only the superuser may give a file away; others keep their own files' owner anyway.
+  const uid_t owner = ::geteuid() == 0 ? 65534 : ::geteuid();
+  const gid_t group = ::geteuid() == 0 ? 65534 : ::getegid();
+  for (const mode_t mode : {0640, 0600, 0604, 0660}) {
+    const std::string output = dir_.Write("out.csv", kOld);
+    ASSERT_EQ(::chmod(output.c_str(), mode), 0);
+    ASSERT_EQ(::chown(output.c_str(), owner, group), 0);
+    const ino_t before = Stat(output).status.st_ino;
+    ConvertExpecting(output, messages::kComplete, {"data.dat", "layout.def", "out.csv"});
+    const Stat after(output);
+    EXPECT_EQ(ReadFileBytes(output), kRows);
+    EXPECT_EQ(after.mode(), mode) << std::oct << mode;
+    EXPECT_EQ(after.status.st_uid, owner);
+    EXPECT_EQ(after.status.st_gid, group);
+    EXPECT_NE(after.status.st_ino, before) << "written in place, not replaced";
+  }
+}
+
+TEST_F(OutputKindTest, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
+  fs::create_directory(dir_.PathOf("elsewhere"));
+  const std::string target = dir_.Write("elsewhere/real.csv", kOld);
+  fs::create_symlink("elsewhere/real.csv", dir_.PathOf("chain.csv"));
+  fs::create_symlink("chain.csv", dir_.PathOf("out.csv"));
+  ConvertExpecting(dir_.PathOf("out.csv"), messages::kComplete,
+                   {"chain.csv", "data.dat", "elsewhere", "layout.def", "out.csv"});
+  EXPECT_EQ(fs::read_symlink(dir_.PathOf("out.csv")), "chain.csv");
+  EXPECT_EQ(fs::read_symlink(dir_.PathOf("chain.csv")), "elsewhere/real.csv");
+  EXPECT_EQ(ReadFileBytes(target), kRows);
+  EXPECT_EQ(FolderEntries(dir_.PathOf("elsewhere")), Names{"real.csv"});
+}
+
+TEST_F(OutputKindTest, DanglingLinkGetsItsTargetCreated) {
+  fs::create_symlink("new.csv", dir_.PathOf("out.csv"));
+  ConvertExpecting(dir_.PathOf("out.csv"), messages::kComplete,
+                   {"data.dat", "layout.def", "new.csv", "out.csv"});
+  EXPECT_TRUE(fs::is_symlink(dir_.PathOf("out.csv")));
+  EXPECT_EQ(ReadFileBytes(dir_.PathOf("new.csv")), kRows);
+}
+
+TEST_F(OutputKindTest, HardLinkedOutputIsWrittenInPlace) {
+  const std::string output = dir_.Write("out.csv", kOld);
+  fs::create_hard_link(output, dir_.PathOf("other-name.csv"));
+  const ino_t before = Stat(output).status.st_ino;
+  ConvertExpecting(output, messages::kComplete,
+                   {"data.dat", "layout.def", "other-name.csv", "out.csv"});
+  EXPECT_EQ(ReadFileBytes(output), kRows);
+  EXPECT_EQ(ReadFileBytes(dir_.PathOf("other-name.csv")), kRows);
+  EXPECT_EQ(Stat(output).status.st_ino, before);
+}
+
+TEST_F(OutputKindTest, LongNameStillGetsATemporaryFile) {
+  // 83 three-byte characters and ".csv": 253 bytes, near the 255 a name may have.
+  std::string name;
+  for (int i = 0; i < 83; ++i) name += "あ";
+  name += ".csv";
+  const std::string output = dir_.Write(name, kOld);
+  const ino_t before = Stat(output).status.st_ino;
+  ConvertExpecting(output, messages::kComplete, {"data.dat", "layout.def", name});
+  EXPECT_EQ(ReadFileBytes(output), kRows);
+  EXPECT_NE(Stat(output).status.st_ino, before);
+}
+
+TEST_F(OutputKindTest, DevNullTakesTheRowsInPlace) {
+  ConvertExpecting("/dev/null", messages::kComplete, {"data.dat", "layout.def"});
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(OutputKindTest, FifoIsWrittenInPlaceForItsReader) {
+  const std::string fifo = dir_.PathOf("out.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int descriptors = OpenDescriptorCount();
+  std::string received;
+  std::thread reader([&] { received = ReadFileBytes(fifo); });
+  const FakeWindow window = Convert(data_, definition_, fifo);
+  reader.join();  // the reader's own descriptor is closed once it has seen the end
+  EXPECT_EQ(window.shown, Shown(messages::kComplete));
+  EXPECT_EQ(received, kRows);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(OpenDescriptorCount(), descriptors);
+  EXPECT_EQ(FolderEntries(dir_.path()), (Names{"data.dat", "layout.def", "out.fifo"}));
+}
+
+TEST_F(OutputKindTest, FoldersAndMissingFoldersAreRefused) {
+  fs::create_directory(dir_.PathOf("folder"));
+  fs::create_symlink("folder", dir_.PathOf("folder-link"));
+  for (const char* name : {"folder", "folder-link", "missing/out.csv", "folder/"}) {
+    ConvertExpecting(dir_.PathOf(name), messages::kOutputNotCreated,
+                     {"data.dat", "folder", "folder-link", "layout.def"});
+    EXPECT_TRUE(FolderEntries(dir_.PathOf("folder")).empty()) << name;
+  }
+}
+
+TEST_F(OutputKindTest, ImmutableOutputKeepsItsContents) {
+  const std::string locked = dir_.Write("locked.csv", kOld);
+  if (std::system(("chattr +i '" + locked + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "chattr +i is not available on this file system or for this user";
+  }
+  ConvertExpecting(locked, messages::kOutputNotCreated, {"data.dat", "layout.def", "locked.csv"});
+  std::system(("chattr -i '" + locked + "'").c_str());
+  EXPECT_EQ(ReadFileBytes(locked), kOld);
+}
+
+TEST_F(OutputKindTest, WritableFileInAFolderThatIsNotIsWrittenInPlace) {
+  // No temporary file can be made beside it, but the file itself may be written: it is, in place.
+  const std::string folder = dir_.PathOf("fixed");
+  fs::create_directory(folder);
+  const std::string output = dir_.Write("fixed/out.csv", kOld);
+  if (std::system(("chattr +i '" + folder + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "chattr +i is not available on this file system or for this user";
+  }
+  ConvertExpecting(output, messages::kComplete, {"data.dat", "fixed", "layout.def"});
+  const Names inside = FolderEntries(folder);
+  ConvertExpecting(dir_.PathOf("fixed/new.csv"), messages::kOutputNotCreated,
+                   {"data.dat", "fixed", "layout.def"});
+  const Names afterNew = FolderEntries(folder);
+  std::system(("chattr -i '" + folder + "'").c_str());
+  EXPECT_EQ(ReadFileBytes(output), kRows);
+  EXPECT_EQ(inside, Names{"out.csv"});
+  EXPECT_EQ(afterNew, Names{"out.csv"});
+}
+
+TEST_F(OutputKindTest, ReadOnlyOutputIsNotReplacedThoughItsFolderIsWritable) {
+  const std::string output = dir_.Write("out.csv", kOld);
+  ASSERT_EQ(::chmod(output.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+  // The superuser may write any file, so the attempt runs as nobody.
+  const int outcome = InChild([&] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return kSkipped;
+    const FakeWindow window = Convert(data_, definition_, output);
+    return window.shown == Shown(messages::kOutputNotCreated) ? 0 : 1;
+  });
+  if (outcome == kSkipped) GTEST_SKIP() << "cannot become an unprivileged user here";
+  EXPECT_EQ(outcome, 0) << "a read-only output was not refused";
+  EXPECT_EQ(ReadFileBytes(output), kOld);
+  EXPECT_EQ(Stat(output).mode(), 0444u);
+  EXPECT_EQ(FolderEntries(dir_.path()), (Names{"data.dat", "layout.def", "out.csv"}));
+}
+
+// Data whose comma-separated output under the layout "1" is exactly `bytes` long (at least 6):
+// "x" gives the row "x," CR LF of 4 bytes, a space the row "," CR LF of 3.
+std::string DataForOutputOfSize(std::size_t bytes) {
+  const std::size_t short_rows = (4 - bytes % 4) % 4;
+  const std::size_t long_rows = (bytes - 3 * short_rows) / 4;
+  std::string data;
+  for (std::size_t i = 0; i < long_rows; ++i) data += "x\n";
+  for (std::size_t i = 0; i < short_rows; ++i) data += " \n";
+  return data;
+}
+
+TEST(FailedConversionTest, FullDiskAtManyPointsKeepsTheOldOutput) {
+  // A small tmpfs in a private mount namespace of a child is a real full disk. The disk counts
+  // in pages, which the 512-byte writes divide, so the sweep puts the limit at the start of the
+  // last short write, of a full write, and one byte into the output's last write.
+  TempDir dir;
+  const std::string definition = dir.Write("layout.def", "1");
+  const std::string disk = dir.PathOf("disk");
+  fs::create_directory(disk);
+  const std::string output = disk + "/out.csv";
+  const std::string old(20000, 'o');
+  const int outcome = InChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      return kSkipped;
+    }
+    int failures = 0;
+    for (const long over : {1L, 2L, 100L, 511L, 512L, 513L, 1000L, 1024L, 4096L, 10000L, 0L}) {
+      WriteFileBytes(output, old);
+      struct statvfs disk_status {};
+      ::statvfs(disk.c_str(), &disk_status);
+      const long free = static_cast<long>(disk_status.f_bavail * disk_status.f_frsize);
+      const std::string data = dir.Write("data.dat", DataForOutputOfSize(free + over));
+      const int descriptors = OpenDescriptorCount();
+      const FakeWindow window = Convert(data, definition, output);
+      const bool fits = over == 0;
+      const bool right =
+          window.shown == Shown(fits ? messages::kComplete : messages::kConvertError) &&
+          ReadFileBytes(output).size() == (fits ? free : old.size()) &&
+          (fits || ReadFileBytes(output) == old) && FolderEntries(disk) == Names{"out.csv"} &&
+          OpenDescriptorCount() == descriptors;
+      if (!right) {
+        std::fprintf(stderr, "%ld bytes over the free %ld: %s\n", over, free,
+                     window.shown.empty() ? "no message" : window.shown[0].c_str());
+        ++failures;
+      }
+    }
+    return failures == 0 ? 0 : 1;
+  });
+  if (outcome == kSkipped) GTEST_SKIP() << "cannot mount a private tmpfs here";
+  EXPECT_EQ(outcome, 0);
+}
+
+TEST(FailedConversionTest, WriteCutAnywhereInTheLastWritesKeepsTheOldOutput) {
+  // A file size limit cuts a write at any byte, so the limit can fall inside a 512-byte write.
+  TempDir dir;
+  const std::string definition = dir.Write("layout.def", "1");
+  const std::string data = dir.Write("data.dat", DataForOutputOfSize(2000));  // writes end 1536
+  const std::string output = dir.Write("out.csv", kOld);
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  for (const rlim_t limit : {1, 511, 512, 513, 1535, 1536, 1537, 1800, 1999}) {
+    struct rlimit cut = saved;
+    cut.rlim_cur = limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cut), 0);
+    const int descriptors = OpenDescriptorCount();
+    const FakeWindow window = Convert(data, definition, output);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(window.shown, Shown(messages::kConvertError)) << limit;
+    EXPECT_EQ(ReadFileBytes(output), kOld) << limit;
+    EXPECT_EQ(FolderEntries(dir.path()), (Names{"data.dat", "layout.def", "out.csv"})) << limit;
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+  }
+  std::signal(SIGXFSZ, previousHandler);
+}
+
+TEST(FailedConversionTest, KilledConversionLeavesTheOldOutput) {
+  TempDir dir;
+  const std::string data = dir.PathOf("data.fifo");
+  ASSERT_EQ(::mkfifo(data.c_str(), 0600), 0);
+  const std::string definition = dir.Write("layout.def", kDefinition);
+  const std::string output = dir.Write("out.csv", kOld);
+
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Convert(data, definition, output);
+    ::_exit(0);
+  }
+  // Feed part of the data and keep the FIFO open, so the child is midway when it is killed.
+  const int feed = ::open(data.c_str(), O_WRONLY);
+  ASSERT_GE(feed, 0);
+  std::string chunk;
+  for (int i = 0; i < 4000; ++i) chunk += kData;
+  ASSERT_EQ(::write(feed, chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
+  std::string temporary;
+  for (int wait = 0; wait < 1000 && temporary.empty(); ++wait) {
+    for (const std::string& name : FolderEntries(dir.path())) {
+      if (name.starts_with(".out.csv.kolvarin-") && fs::file_size(dir.PathOf(name)) > 0) {
+        temporary = name;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(feed);
+
+  EXPECT_FALSE(temporary.empty()) << "the conversion never started writing";
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(ReadFileBytes(output), kOld);
+  Names expected{"data.fifo", "layout.def", "out.csv"};
+  if (!temporary.empty()) expected.insert(expected.begin(), temporary);
+  EXPECT_EQ(FolderEntries(dir.path()), expected);
+}
+
+TEST(SafeOutputTest, DiscardedOutputLeavesTheOldFile) {
+  TempDir dir;
+  const std::string path = dir.Write("out.csv", kOld);
+  auto output = SafeOutput::Open(path);
+  ASSERT_TRUE(output);
+  EXPECT_TRUE(output->ReplacesByRename());
+  for (char c : std::string(2000, 'n')) output->Stream().PutChar(c);
+  EXPECT_EQ(ReadFileBytes(path), kOld);
+  output->Discard();
+  EXPECT_FALSE(output->Commit());
+  output->Close();
+  EXPECT_EQ(ReadFileBytes(path), kOld);
+  EXPECT_EQ(FolderEntries(dir.path()), Names{"out.csv"});
+}
+
+}  // namespace
+}  // namespace kolvarin
