@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include <QLibraryInfo>
 #include <QWidget>
 
 #include <cstring>
@@ -11,12 +12,21 @@ namespace kolvarin {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
-// Forms go first, while the application they belong to still exists.
-TApplication::~TApplication() { forms_.clear(); }
+// Forms go first, while the application they belong to still exists, and the last created first:
+// a dialog shown over the main form is its child by then.
+TApplication::~TApplication() {
+  while (!forms_.empty()) forms_.pop_back();
+}
 
 TApplication* Application() { return static_cast<TApplication*>(QCoreApplication::instance()); }
 
-void TApplication::Initialize() { InstallFormFont(); }
+void TApplication::Initialize() {
+  InstallFormFont();
+  if (qtTexts_.load(QStringLiteral("qtbase_ja"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    installTranslator(&qtTexts_);
+  }
+}
 
 int TApplication::Run() {
   if (mainForm_ != nullptr) mainForm_->show();

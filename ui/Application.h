@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTranslator>
 
 #include <exception>
 #include <memory>
@@ -16,7 +17,9 @@ class TApplication : public QApplication {
   TApplication(int& argc, char** argv);
   ~TApplication() override;
 
-  // Sets up what every form relies on: the font and its substitute.
+  // Sets up what every form relies on: the font and its substitute, and Qt's own texts (the file
+  // dialogs' labels and buttons, the edits' menus) in Japanese to match the program's, whatever
+  // the locale. Without Qt's catalogue those stay English.
   void Initialize();
 
   QString Title;
@@ -34,6 +37,7 @@ class TApplication : public QApplication {
 
   // Shows the main form and handles events until it is closed.
   int Run();
+  QWidget* MainForm() const { return mainForm_; }
 
   // The standard error box: stop icon, one OK, the title as caption.
   void ShowException(const std::exception& error);
@@ -41,6 +45,7 @@ class TApplication : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 
  private:
+  QTranslator qtTexts_;
   std::vector<std::unique_ptr<QWidget>> forms_;
   QWidget* mainForm_ = nullptr;
 };

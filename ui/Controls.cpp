@@ -8,7 +8,8 @@ QLabel* PlaceLabel(QWidget* parent, const char* name, const QString& text, int l
                    int width) {
   auto* label = Place<QLabel>(parent, name, left, top, width, 12);
   label->setText(text);
-  label->resize(std::max(width, label->sizeHint().width()), 12);
+  const QSize needed = label->sizeHint();
+  label->resize(std::max(width, needed.width()), std::max(12, needed.height()));
   return label;
 }
 

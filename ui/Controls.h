@@ -15,8 +15,8 @@ Widget* Place(QWidget* parent, const char* name, int left, int top, int width, i
   return widget;
 }
 
-// A label 12 pixels high, as wide as given or, should its text need more, as wide as its text:
-// a label sizes itself to its text, so a wider substitute font never cuts it short.
+// A label 12 pixels high and as wide as given or, should its text need more, as high and as wide
+// as its text: a label sizes itself to its text, so a larger substitute font never cuts it short.
 QLabel* PlaceLabel(QWidget* parent, const char* name, const QString& text, int left, int top,
                    int width);
 

@@ -1,6 +1,11 @@
 #include "FileDialogs.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -27,6 +32,32 @@ QString ExtensionOf(const FilterEntry& entry) {
   return extension.contains('*') || extension.contains('?') ? QString() : extension;
 }
 
+// Wide enough that the detail view's columns show in full.
+constexpr QSize kDialogSize(640, 420);
+
+QString& LastFolder() {
+  static QString folder;
+  return folder;
+}
+
+QString StartFolder(const QString& initialDir) {
+  for (const QString& folder : {initialDir, LastFolder()}) {
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+  }
+  return QDir::homePath();
+}
+
+// Every column as wide as its contents, each time a folder's entries have arrived.
+void SizeColumnsToContents(QFileDialog& dialog, QFileSystemModel* model) {
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (view == nullptr || model == nullptr) return;
+  QObject::connect(model, &QFileSystemModel::directoryLoaded, view, [view] {
+    for (int column = 0; column < view->header()->count(); ++column) {
+      view->resizeColumnToContents(column);
+    }
+  });
+}
+
 }  // namespace
 
 std::vector<FilterEntry> ParseFilter(const QString& filter) {
@@ -39,10 +70,13 @@ std::vector<FilterEntry> ParseFilter(const QString& filter) {
 }
 
 bool TFileDialog::Execute() {
-  QFileDialog dialog;
+  // Over the window it was opened from, so that the two stay together as one.
+  QFileDialog dialog(QApplication::activeWindow());
   dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
   dialog.setAcceptMode(mode_);
   dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setViewMode(QFileDialog::Detail);
+  dialog.resize(kDialogSize);
 
   const std::vector<FilterEntry> entries = ParseFilter(Filter);
   QStringList texts;
@@ -52,6 +86,7 @@ bool TFileDialog::Execute() {
   // Qt reads patterns out of the text itself; the entry's own patterns are the ones that count.
   // A typed name without extension gets the entry's extension, or else DefaultExt.
   auto* model = dialog.findChild<QFileSystemModel*>();
+  SizeColumnsToContents(dialog, model);
   const auto useEntry = [&](qsizetype index) {
     if (index < 0 || index >= static_cast<qsizetype>(entries.size())) return;
     const FilterEntry& entry = entries[static_cast<std::size_t>(index)];
@@ -69,12 +104,17 @@ bool TFileDialog::Execute() {
   } else {
     dialog.setDefaultSuffix(DefaultExt);
   }
-  if (!FileName.isEmpty()) dialog.selectFile(FileName);
+  if (FileName.isEmpty()) {
+    dialog.setDirectory(StartFolder(InitialDir));
+  } else {
+    dialog.selectFile(FileName);
+  }
 
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty() || chosen.front().isEmpty()) return false;
   FileName = chosen.front();
+  LastFolder() = QFileInfo(FileName).absolutePath();
   if (const qsizetype index = texts.indexOf(dialog.selectedNameFilter()); index >= 0) {
     FilterIndex = static_cast<int>(index) + 1;
   }

@@ -2,11 +2,21 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QUrl>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "Controls.h"
 #include "Font.h"
@@ -24,12 +34,23 @@ const QString kDataFilter =
 const QString kDefinitionFilter =
     QStringLiteral("データ定義ファイル(*.def)|*.def|すべてのファイル(*.*)|*.*");
 
-// The method list's items are 12 pixels high.
+// The method list's items are 12 pixels high, or as high as their text and its margins need.
 class ItemHeightDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return {QStyledItemDelegate::sizeHint(option, index).width(), 12};
+    const QSize natural = QStyledItemDelegate::sizeHint(option, index);
+    return {natural.width(), std::max(12, natural.height())};
+  }
+};
+
+// The list drops down below the box, as a Windows list does, instead of opening over it.
+class DropDownBelowStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == SH_ComboBox_Popup) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
   }
 };
 
@@ -48,6 +69,34 @@ QLineEdit* PlaceEdit(QWidget* parent, const char* name, int top) {
 }
 
 std::string PathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// The start of a long path stays in view, and the whole of it is in the tooltip.
+void ShowPath(QLineEdit* edit, const QString& path) {
+  edit->setText(path);
+  edit->setCursorPosition(0);
+  edit->setToolTip(path);
+}
+
+bool IsDefinitionFile(const QString& path) {
+  return path.endsWith(QLatin1String(".def"), Qt::CaseInsensitive);
+}
+
+// The files of a drop, as the data file and the definition file: one or two plain local files,
+// each going where its name says, never both to the same place. Anything else yields nothing.
+std::optional<std::pair<QString, QString>> SortDroppedFiles(const QMimeData* mime) {
+  if (mime == nullptr || !mime->hasUrls()) return {};
+  const QList<QUrl> urls = mime->urls();
+  if (urls.isEmpty() || urls.size() > 2) return {};
+  std::pair<QString, QString> files;
+  for (const QUrl& url : urls) {
+    const QString path = url.toLocalFile();
+    if (path.isEmpty() || QFileInfo(path).isDir()) return {};
+    QString& slot = IsDefinitionFile(path) ? files.second : files.first;
+    if (!slot.isEmpty()) return {};
+    slot = path;
+  }
+  return files;
+}
 
 }  // namespace
 
@@ -76,7 +125,16 @@ TForm1::TForm1(QWidget* parent)
   ComboBox1->setEditable(false);
   ComboBox1->addItems({QStringLiteral("sas->csv"), QStringLiteral("sas->spss")});
   ComboBox1->setItemDelegate(new ItemHeightDelegate(ComboBox1));
+  auto* style = new DropDownBelowStyle;
+  style->setParent(ComboBox1);
+  ComboBox1->setStyle(style);
   ComboBox1->setCurrentIndex(-1);
+
+  // A screen reader names each box by the label beside it.
+  Label1->setBuddy(Edit1);
+  Label2->setBuddy(Edit2);
+  Label3->setBuddy(ComboBox1);
+  setAcceptDrops(true);
 
   QWidget* tabOrder[] = {Edit1, Edit2, Button1, Button2, Button3, Button4, ComboBox1};
   for (std::size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
@@ -94,7 +152,21 @@ TForm1::TForm1(QWidget* parent)
 void TForm1::ChooseInto(QLineEdit* edit, const QString& filter) {
   OpenDialog1.FileName.clear();
   OpenDialog1.Filter = filter;
-  if (OpenDialog1.Execute()) edit->setText(OpenDialog1.FileName);
+  OpenDialog1.InitialDir =
+      edit->text().isEmpty() ? QString() : QFileInfo(edit->text()).absolutePath();
+  if (OpenDialog1.Execute()) ShowPath(edit, OpenDialog1.FileName);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (SortDroppedFiles(event->mimeData())) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const auto files = SortDroppedFiles(event->mimeData());
+  if (!files) return;
+  if (!files->first.isEmpty()) ShowPath(Edit1, files->first);
+  if (!files->second.isEmpty()) ShowPath(Edit2, files->second);
+  event->acceptProposedAction();
 }
 
 void TForm1::Button1Click() { ChooseInto(Edit1, kDataFilter); }

@@ -36,6 +36,12 @@ class TForm1 : public QWidget, private ConversionView {
   void Button3Click();  // convert
   void Button4Click();  // About
 
+ protected:
+  // A file dropped on the window is chosen as the data file, or as the definition file when its
+  // name ends in ".def"; two files dropped together fill both.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
  private:
   void ChooseInto(QLineEdit* edit, const QString& filter);
 

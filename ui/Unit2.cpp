@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "AboutPicture.xpm"
+#include "Application.h"
 #include "Controls.h"
 #include "Font.h"
 #include "Panel.h"
@@ -47,6 +48,11 @@ TAboutBox::TAboutBox(QWidget* parent)
 }
 
 int TAboutBox::ShowModal() {
+  // Over the main form, so the window manager keeps the two together and never lets the box be
+  // minimised on its own.
+  if (QWidget* main = Application()->MainForm(); main != nullptr && main != this) {
+    setParent(main, windowFlags());
+  }
   CentreOnScreen(*this);
   return exec();
 }

@@ -86,5 +86,14 @@ TEST(AboutBoxTest, EnterAndOkCloseItEscapeDoesNot) {
   EXPECT_FALSE(box.isVisible());
 }
 
+TEST(AboutBoxTest, CloseBoxClosesItAndTheSameBoxShowsAgain) {
+  TAboutBox box;
+  for (int time = 0; time < 2; ++time) {
+    WhenModal([&](QWidget* modal) { modal->close(); });
+    EXPECT_EQ(box.ShowModal(), QDialog::Rejected);
+    EXPECT_FALSE(box.isVisible());
+  }
+}
+
 }  // namespace
 }  // namespace kolvarin

@@ -1,7 +1,16 @@
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -11,6 +20,7 @@
 #include "FileDialogs.h"
 #include "ModalDriver.h"
 #include "QtPrinting.h"
+#include "ShowMessage.h"
 
 namespace kolvarin {
 namespace {
@@ -47,6 +57,94 @@ TEST(ApplicationTest, ExceptionInAHandlerIsShownAndTheProgramGoesOn) {
   EXPECT_EQ(text, "ファイルが壊れています.");
   EXPECT_EQ(title, "kolvarin");
   EXPECT_EQ(icon, QMessageBox::Critical);
+}
+
+bool HasJapanese(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x3000; });
+}
+
+TEST(QtTextsTest, FileDialogSpeaksJapanese) {
+  std::vector<std::pair<QString, QString>> seen;  // English original, what was shown
+  WhenModal([&](QWidget* modal) {
+    for (const auto& [name, english] :
+         {std::pair{"lookInLabel", "Look in:"}, std::pair{"fileNameLabel", "File &name:"},
+          std::pair{"fileTypeLabel", "Files of type:"}}) {
+      if (auto* label = modal->findChild<QLabel*>(QLatin1String(name))) {
+        seen.emplace_back(english, label->text());
+      }
+    }
+    if (auto* buttons = modal->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) {
+      for (QAbstractButton* button : buttons->buttons()) seen.emplace_back("a button", button->text());
+    }
+    static_cast<QDialog*>(modal)->reject();
+  });
+  TOpenDialog dialog;
+  dialog.Execute();
+  ASSERT_EQ(seen.size(), 5u);
+  for (const auto& [english, shown] : seen) {
+    EXPECT_TRUE(HasJapanese(shown)) << english.toStdString() << " is shown as " << shown.toStdString();
+  }
+}
+
+TEST(FileDialogTest, OpensLargeEnoughInTheFolderItIsGiven) {
+  const QString folder = QDir::tempPath();
+  QSize size;
+  QString shownFolder;
+  WhenModal([&](QWidget* modal) {
+    size = modal->size();
+    shownFolder = qobject_cast<QFileDialog*>(modal)->directory().absolutePath();
+    static_cast<QDialog*>(modal)->reject();
+  });
+  TOpenDialog dialog;
+  dialog.InitialDir = folder;
+  dialog.Execute();
+  EXPECT_GE(size.width(), 640);
+  EXPECT_GE(size.height(), 420);
+  EXPECT_EQ(shownFolder, QFileInfo(folder).absoluteFilePath());
+}
+
+TEST(MessageBoxTest, IsADialogWideEnoughForItsCaptionWithItsTextCentred) {
+  bool shown = false;
+  int width = 0, textMiddle = 0, buttonMiddle = 0;
+  Qt::WindowFlags flags;
+  Qt::Alignment alignment;
+  WhenModal([&](QWidget* modal) {
+    shown = true;
+    width = modal->width();
+    flags = modal->windowFlags();
+    const auto* label = modal->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const QAbstractButton* ok = modal->findChild<QDialogButtonBox*>()->buttons().front();
+    alignment = label->alignment();
+    textMiddle = label->mapTo(modal, label->contentsRect().center()).x();
+    buttonMiddle = ok->mapTo(modal, ok->rect().center()).x();
+    QTest::keyClick(modal, Qt::Key_Return);
+  });
+  ShowMessage(QStringLiteral("complete!"));
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+  EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  // Room for the caption "kolvarin" and a title bar's buttons, not the 104 pixels of old.
+  EXPECT_GE(width, 160);
+  EXPECT_TRUE(alignment & Qt::AlignHCenter);
+  EXPECT_LE(std::abs(textMiddle - width / 2), 2) << "the text is off centre";
+  EXPECT_LE(std::abs(buttonMiddle - width / 2), 2) << "the button is off centre";
+}
+
+TEST(SettingsTest, NothingIsWrittenIntoTheUsersOwnConfiguration) {
+  // Qt's file dialog stores its state when it closes; in the tests that goes to the test folder.
+  const QString home = qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + "/.config");
+  const QFileInfo real(home + "/QtProject.conf");
+  const bool existed = real.exists();
+  const QDateTime modified = existed ? real.lastModified() : QDateTime();
+  WhenModal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+  TOpenDialog().Execute();
+  const QFileInfo after(home + "/QtProject.conf");
+  EXPECT_EQ(after.exists(), existed);
+  if (existed) {
+    EXPECT_EQ(after.lastModified(), modified);
+  }
+  EXPECT_TRUE(QStandardPaths::isTestModeEnabled());
+  EXPECT_NE(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), home);
 }
 
 TEST(FilterTest, SplitsIntoTextsAndPatterns) {

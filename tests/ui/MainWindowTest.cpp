@@ -1,13 +1,20 @@
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
+#include <QStyle>
+#include <QUrl>
 #include <QTest>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -321,6 +328,123 @@ TEST(ConversionTest, SaveDialogAddsTheExtensionOfItsFilterAndAsksNothing) {
     EXPECT_EQ(seen.text, "complete!");
     EXPECT_EQ(form.SaveDialog1.FileName, QString::fromStdString(dir.PathOf(expected)));
   }
+}
+
+TEST(PathTest, LongPathShowsItsStartAndAllOfItInTheTooltip) {
+  TempDir dir;
+  TForm1 form;
+  const QString path = QString::fromStdString(
+      dir.Write("a-rather-long-name-for-the-survey-of-household-spending-2026.dat", "x"));
+  WhenModal([&](QWidget* modal) { ConfirmFileDialog(modal, path); });
+  form.Button1->click();
+  EXPECT_EQ(form.Edit1->text(), path);
+  EXPECT_EQ(form.Edit1->cursorPosition(), 0);
+  EXPECT_EQ(form.Edit1->toolTip(), path);
+}
+
+TEST(PathTest, OpenDialogStartsBesideTheChosenFileOrWhereTheLastOneWasChosen) {
+  TempDir first, second;
+  TForm1 form;
+  const QString inFirst = QString::fromStdString(first.Write("a.dat", "x"));
+  const QString inSecond = QString::fromStdString(second.Write("b.def", "1"));
+  form.Edit1->setText(inFirst);
+  QString startedIn;
+  WhenModal([&](QWidget* modal) {
+    startedIn = qobject_cast<QFileDialog*>(modal)->directory().absolutePath();
+    ConfirmFileDialog(modal, inSecond);
+  });
+  form.Button1->click();
+  EXPECT_EQ(startedIn, QString::fromStdString(first.path()));
+
+  // The definition edit is empty: the dialog starts where the last file was chosen.
+  WhenModal([&](QWidget* modal) {
+    startedIn = qobject_cast<QFileDialog*>(modal)->directory().absolutePath();
+    static_cast<QDialog*>(modal)->reject();
+  });
+  form.Button2->click();
+  EXPECT_EQ(startedIn, QString::fromStdString(second.path()));
+}
+
+struct Drop {
+  const char* name;
+  std::vector<std::string> files;  // under the test folder; "folder" is a folder
+  QString edit1, edit2;            // what the edits hold afterwards, by name
+};
+
+void PrintTo(const Drop& d, std::ostream* out) { *out << d.name; }
+
+class DropTest : public ::testing::TestWithParam<Drop> {};
+
+TEST_P(DropTest, FillsTheEditsByName) {
+  const Drop& d = GetParam();
+  TempDir dir;
+  std::filesystem::create_directory(dir.PathOf("folder"));
+  TForm1 form;
+  form.Edit1->setText("before1");
+  form.Edit2->setText("before2");
+  QMimeData mime;
+  QList<QUrl> urls;
+  for (const std::string& name : d.files) {
+    if (name != "folder") dir.Write(name, "x");
+    urls << QUrl::fromLocalFile(QString::fromStdString(dir.PathOf(name)));
+  }
+  if (d.files.empty()) urls << QUrl("https://example.invalid/remote.dat");
+  mime.setUrls(urls);
+
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&form, &enter);
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&form, &drop);
+
+  const auto expected = [&](const QString& name, const char* before) {
+    return name.isEmpty() ? QString(before) : QString::fromStdString(dir.PathOf(name.toStdString()));
+  };
+  EXPECT_EQ(enter.isAccepted(), !d.edit1.isEmpty() || !d.edit2.isEmpty());
+  EXPECT_EQ(form.Edit1->text(), expected(d.edit1, "before1"));
+  EXPECT_EQ(form.Edit2->text(), expected(d.edit2, "before2"));
+  EXPECT_EQ(form.ComboBox1->currentIndex(), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DropTest,
+    ::testing::Values(Drop{"DataFile", {"survey.dat"}, "survey.dat", ""},
+                      Drop{"AnyOtherName", {"survey.txt"}, "survey.txt", ""},
+                      Drop{"DefinitionFile", {"layout.def"}, "", "layout.def"},
+                      Drop{"DefinitionInCapitals", {"LAYOUT.DEF"}, "", "LAYOUT.DEF"},
+                      Drop{"BothTogether", {"layout.def", "survey.dat"}, "survey.dat", "layout.def"},
+                      Drop{"TwoDataFilesIgnored", {"a.dat", "b.dat"}, "", ""},
+                      Drop{"ThreeFilesIgnored", {"a.dat", "b.def", "c.dat"}, "", ""},
+                      Drop{"FolderIgnored", {"folder"}, "", ""},
+                      Drop{"RemoteFileIgnored", {}, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AccessibilityTest, BoxesAreNamedByTheirLabels) {
+  TForm1 form;
+  for (const auto& [widget, name] : {std::pair<QWidget*, QString>{form.Edit1, "SASデータファイル"},
+                                     {form.Edit2, "データ定義ファイル"},
+                                     {form.ComboBox1, "変換方法"}}) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), name);
+  }
+}
+
+TEST(MethodListTest, RowsFitTheirTextAndTheListDropsDownBelow) {
+  TForm1 form;
+  form.show();
+  const QAbstractItemView* view = form.ComboBox1->view();
+  const QModelIndex first = form.ComboBox1->model()->index(0, 0);
+  EXPECT_GE(view->sizeHintForIndex(first).height(), 12);
+  EXPECT_GE(view->sizeHintForIndex(first).height(), form.ComboBox1->fontMetrics().height());
+  EXPECT_FALSE(form.ComboBox1->style()->styleHint(QStyle::SH_ComboBox_Popup, nullptr,
+                                                   form.ComboBox1));
+  form.ComboBox1->setCurrentIndex(1);
+  form.ComboBox1->showPopup();
+  const QWidget* popup = view->window();
+  // It may share the box's bottom edge, no more.
+  const int lastRow = form.ComboBox1->mapToGlobal(QPoint(0, form.ComboBox1->height() - 1)).y();
+  EXPECT_GE(popup->geometry().top(), lastRow) << "the list covers the box";
+  form.ComboBox1->hidePopup();
 }
 
 TEST(AboutButtonTest, ShowsTheOneAboutBox) {

@@ -1,4 +1,5 @@
 // Runs the widget tests inside the program's own application object, headless by default.
+#include <QStandardPaths>
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Settings that Qt's dialogs store go to a test folder, never into the user's own.
+  QStandardPaths::setTestModeEnabled(true);
   ::testing::InitGoogleTest(&argc, argv);
   kolvarin::TApplication application(argc, argv);
   application.Initialize();
