@@ -1,5 +1,15 @@
 #include "BufferedFields.h"
 
+namespace kolvarin {
+
+namespace {
+bool vectorFieldsEnabled = true;
+}
+
+void EnableVectorFields(bool enabled) { vectorFieldsEnabled = enabled; }
+
+}  // namespace kolvarin
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
@@ -79,7 +89,7 @@ bool HaveSsse3() {
 std::size_t ConvertBufferedFields(TextStream& data, TextStream& output, const FieldLayout& layout,
                                   std::size_t first, char separator) {
   // A LF separator must become CR LF, which only the byte-by-byte path does.
-  if (separator == '\n' || !HaveSsse3()) return first;
+  if (separator == '\n' || !vectorFieldsEnabled || !HaveSsse3()) return first;
   return ConvertWithSsse3(data, output, layout, first, separator);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BufferedFields.h"
 #include "ConvertRecords.h"
 #include "EngineRun.h"
 #include "PlainModel.h"
@@ -101,7 +102,14 @@ class Generator {
   std::mt19937 random_;
 };
 
-TEST(ConvertRecordsPropertyTest, MatchesThePlainModel) {
+// Each of the converter's paths, forced, against the model.
+class ConvertRecordsPropertyTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { EnableVectorFields(GetParam()); }
+  void TearDown() override { EnableVectorFields(true); }
+};
+
+TEST_P(ConvertRecordsPropertyTest, MatchesThePlainModel) {
   testing::TempDir dir;
   Generator generate(20261215);
   for (int i = 0; i < 3000; ++i) {
@@ -115,6 +123,9 @@ TEST(ConvertRecordsPropertyTest, MatchesThePlainModel) {
     ASSERT_EQ(run.status, kConvertSucceeded);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, ConvertRecordsPropertyTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Vector" : "ByteByByte"; });
 
 TEST(ReadRulesPropertyTest, StreamMatchesThePlainModel) {
   testing::TempDir dir;
