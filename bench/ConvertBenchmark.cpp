@@ -83,11 +83,27 @@ void WriteData(const std::string& path, std::uint64_t bytes) {
   std::fclose(out);
 }
 
-void Convert(const std::string& dataPath) {
+// What the window does with each progress report: a look at the clock, and rarely more.
+class ClockWatcher : public TextStream::Watcher {
+ public:
+  bool GoOn(std::uint64_t bytesRead) override {
+    if (std::chrono::steady_clock::now() - last_ >= std::chrono::milliseconds(50)) {
+      last_ = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(bytesRead);
+    }
+    return true;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+void Convert(const std::string& dataPath, TextStream::Watcher* watcher = nullptr) {
   const auto data = TextStream::OpenRead(dataPath);
   const auto definition = TextStream::OpenRead(TheFiles().definition);
   const auto output = TextStream::OpenWrite(TheFiles().output);
   if (!data || !definition || !output) std::abort();
+  data->Watch(watcher);
   if (kolvarin::ConvertRecords(*data, *output, *definition, ',') != 0 || !output->Flush()) {
     std::abort();
   }
@@ -147,6 +163,12 @@ void BM_CommandPath(benchmark::State& state) {
   SetBytes(state);
 }
 
+void BM_ConvertRecordsWatched(benchmark::State& state) {
+  ClockWatcher watcher;
+  for (auto _ : state) Convert(TheFiles().data, &watcher);
+  SetBytes(state);
+}
+
 void BM_Copy512(benchmark::State& state) {
   for (auto _ : state) Copy(512);
   SetBytes(state);
@@ -164,6 +186,7 @@ void Repeat(benchmark::internal::Benchmark* benchmark) {
 void Configure(benchmark::internal::Benchmark* benchmark) { Repeat(benchmark->UseRealTime()); }
 BENCHMARK(BM_Copy512)->Apply(Configure);
 BENCHMARK(BM_ConvertRecords)->Apply(Configure);
+BENCHMARK(BM_ConvertRecordsWatched)->Apply(Configure);
 BENCHMARK(BM_CommandPath)->Apply(Repeat)->UseManualTime();
 BENCHMARK(BM_Copy64KiB)->Apply(Configure);
 
@@ -200,6 +223,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (convert != seconds_.end() && copy != seconds_.end()) {
       std::printf("converter / 512-byte copy, medians: %.3f (target: at most 1.15)\n",
                   convert->second / copy->second);
+    }
+    const auto watched = seconds_.find("BM_ConvertRecordsWatched");
+    if (convert != seconds_.end() && watched != seconds_.end()) {
+      std::printf("converter with the progress hook / without it, medians: %.3f (target: at most "
+                  "1.02)\n",
+                  watched->second / convert->second);
     }
     const auto command = seconds_.find("BM_CommandPath");
     if (convert != seconds_.end() && command != seconds_.end()) {

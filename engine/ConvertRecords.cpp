@@ -35,6 +35,7 @@ ConvertStatus ConvertRecords(TextStream& data, TextStream& output, TextStream& d
     output.PutChar('\n');
   }
 
+  if (data.Stopped()) return kConvertStopped;
   if (data.ReadFailed() || definition.ReadFailed()) return kConvertReadFailed;
   if (output.WriteFailed()) return kConvertWriteFailed;
   return kConvertSucceeded;

@@ -24,6 +24,9 @@ void CloseFile(FileHandle file);
 std::ptrdiff_t ReadSome(FileHandle file, char* buffer, std::size_t size);
 std::ptrdiff_t WriteSome(FileHandle file, const char* data, std::size_t size);
 
+// The size of a regular file in bytes; -1 for anything else, or when it can't be told.
+std::int64_t FileSize(FileHandle file);
+
 // Waits until everything written to the file is on the disk.
 bool SyncFile(FileHandle file);
 

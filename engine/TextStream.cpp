@@ -62,8 +62,11 @@ bool TextStream::Fill() {
     if (count <= 0) {
       readFailed_ = count < 0;
       noMoreInput_ = true;
+      if (count == 0 && watcher_ != nullptr) Report();
       return false;
     }
+    bytesRead_ += static_cast<std::uint64_t>(count);
+    if (watcher_ != nullptr && bytesRead_ >= nextReport_ && !Report()) return false;
     std::size_t size = static_cast<std::size_t>(count);
     if (const void* marker = std::memchr(buffer_, kEndMarker, size)) {
       size = static_cast<std::size_t>(static_cast<const char*>(marker) - buffer_);
@@ -78,6 +81,17 @@ bool TextStream::Fill() {
   }
   return false;
 }
+
+bool TextStream::Report() {
+  nextReport_ = bytesRead_ + kWatchInterval;
+  if (watcher_->GoOn(bytesRead_)) return true;
+  stopped_ = true;
+  noMoreInput_ = true;
+  readPos_ = readEnd_ = 0;
+  return false;
+}
+
+std::int64_t TextStream::FileSize() const { return platform::FileSize(file_); }
 
 int TextStream::GetString(char* buffer, int n) {
   if (n <= 1) {

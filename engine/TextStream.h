@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -79,12 +80,29 @@ class TextStream {
   bool ReadFailed() const { return readFailed_; }
   bool WriteFailed() const { return writeFailed_; }
 
+  // Told how far reading has come, in bytes taken from the file, at least every
+  // kWatchInterval bytes and once at the end of the file. Answering false stops the reading as if
+  // the data had ended there; Stopped() then says so.
+  class Watcher {
+   public:
+    virtual bool GoOn(std::uint64_t bytesRead) = 0;
+
+   protected:
+    ~Watcher() = default;
+  };
+  static constexpr std::uint64_t kWatchInterval = 8 * 1024;
+  void Watch(Watcher* watcher) { watcher_ = watcher; }
+  bool Stopped() const { return stopped_; }
+  // The file's size in bytes, or -1 when it has none (a FIFO, a device).
+  std::int64_t FileSize() const;
+
  private:
   enum class Direction { kRead, kWrite };
   TextStream(platform::FileHandle file, Direction direction);
   static std::unique_ptr<TextStream> Adopt(platform::FileHandle file, Direction direction);
 
   bool Fill();  // refills an exhausted read buffer; false at the end of the data
+  bool Report();  // tells the watcher; false when it says stop
   void PutCharSlow(char byte);
   void Store(char byte);
   void WriteOut();
@@ -93,6 +111,10 @@ class TextStream {
   bool noMoreInput_;  // end of file, Ctrl-Z met, read error, or not open for reading
   bool readFailed_ = false;
   bool writeFailed_ = false;
+  bool stopped_ = false;
+  Watcher* watcher_ = nullptr;
+  std::uint64_t bytesRead_ = 0;
+  std::uint64_t nextReport_ = 0;
   std::size_t readPos_ = 0;
   std::size_t readEnd_ = 0;
   std::size_t writeEnd_ = 0;

@@ -13,6 +13,22 @@ std::string_view SaveFilterFor(const ConversionMethod& method) {
   return &method == &kSasToSpss ? filters::kTabSeparated : filters::kCsv;
 }
 
+// Passes the data stream's progress on to the window.
+class ProgressToWindow : public TextStream::Watcher {
+ public:
+  ProgressToWindow(ConversionView& window, std::int64_t total) : window_(window), total_(total) {}
+  bool GoOn(std::uint64_t bytesRead) override { return window_.ReportProgress(bytesRead, total_); }
+
+ private:
+  ConversionView& window_;
+  std::int64_t total_;
+};
+
+std::string_view OutcomeMessage(ConvertStatus status, bool saved) {
+  if (saved) return messages::kComplete;
+  return status == kConvertStopped ? messages::kCancelled : messages::kConvertError;
+}
+
 }  // namespace
 
 void RunConversionCommand(ConversionView& window) {
@@ -59,6 +75,8 @@ void RunConversionCommand(ConversionView& window) {
   }
 
   window.SetBusy(true);
+  ProgressToWindow progress(window, data->FileSize());
+  data->Watch(&progress);
   const ConvertStatus status =
       ConvertRecords(*data, output->Stream(), *definition, method->separator);
   // Only a whole output takes the old one's place; after a failure the old one stays.
@@ -68,8 +86,9 @@ void RunConversionCommand(ConversionView& window) {
   } else {
     output->Discard();
   }
+  data->Watch(nullptr);
   window.SetBusy(false);
-  window.ShowMessage(saved ? messages::kComplete : messages::kConvertError);
+  window.ShowMessage(OutcomeMessage(status, saved));
   data->Close();
   output->Close();
   definition->Close();

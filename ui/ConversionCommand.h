@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,11 @@ class ConversionView {
 
   // Around the conversion itself, for a wait cursor.
   virtual void SetBusy(bool /*busy*/) {}
+  // Told now and then while converting how much of the data file has been read, against its
+  // size (-1 when it has none); answering false stops the conversion.
+  virtual bool ReportProgress(std::uint64_t /*bytesRead*/, std::int64_t /*totalBytes*/) {
+    return true;
+  }
 };
 
 namespace messages {
@@ -31,6 +37,7 @@ inline constexpr std::string_view kOutputNotCreated = "出力ファイルを作�
 inline constexpr std::string_view kOutputIsAnInput = "入力ファイルと同じファイルには出力できません";
 inline constexpr std::string_view kComplete = "complete!";
 inline constexpr std::string_view kConvertError = "convert error!";
+inline constexpr std::string_view kCancelled = "変換を中止しました";
 }  // namespace messages
 
 namespace filters {

@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -20,6 +21,7 @@
 
 #include "Controls.h"
 #include "Font.h"
+#include "ProgressWindow.h"
 #include "ShowMessage.h"
 #include "Unit2.h"
 
@@ -33,6 +35,35 @@ const QString kDataFilter =
     QStringLiteral("SASデータファイル(*.dat)|*.dat|すべてのファイル(*.*)|*.*");
 const QString kDefinitionFilter =
     QStringLiteral("データ定義ファイル(*.def)|*.def|すべてのファイル(*.*)|*.*");
+
+// A conversion that runs longer than this shows its progress, and then keeps the window alive by
+// handling the events that have come in, at most this often.
+constexpr qint64 kProgressAfterMs = 500;
+constexpr qint64 kPumpEveryMs = 50;
+
+bool IsInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // The method list's items are 12 pixels high, or as high as their text and its margins need.
 class ItemHeightDelegate : public QStyledItemDelegate {
@@ -149,6 +180,8 @@ TForm1::TForm1(QWidget* parent)
   connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
 }
 
+TForm1::~TForm1() = default;
+
 void TForm1::ChooseInto(QLineEdit* edit, const QString& filter) {
   OpenDialog1.FileName.clear();
   OpenDialog1.Filter = filter;
@@ -173,7 +206,31 @@ void TForm1::Button1Click() { ChooseInto(Edit1, kDataFilter); }
 
 void TForm1::Button2Click() { ChooseInto(Edit2, kDefinitionFilter); }
 
-void TForm1::Button3Click() { RunConversionCommand(*this); }
+void TForm1::Button3Click() {
+  RunConversionCommand(*this);
+  if (closeAfterConversion_) {
+    closeAfterConversion_ = false;
+    close();
+  }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (conversion_ != nullptr) {
+    conversion_->closeAsked = true;
+    closeAfterConversion_ = true;
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (conversion_ != nullptr && IsInput(event->type()) && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this) {
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 void TForm1::Button4Click() {
   if (AboutBox != nullptr) AboutBox->ShowModal();
@@ -194,15 +251,37 @@ bool TForm1::ExecuteSaveDialog1() { return SaveDialog1.Execute(); }
 std::string TForm1::SaveDialog1FileName() const { return PathBytes(SaveDialog1.FileName); }
 
 void TForm1::ShowMessage(std::string_view text) {
+  if (closeAfterConversion_) return;  // the user is leaving and wants no question
   kolvarin::ShowMessage(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void TForm1::SetBusy(bool busy) {
   if (busy) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    conversion_ = std::make_unique<Conversion>();
+    conversion_->running.start();
+    conversion_->sincePump.start();
+    qApp->installEventFilter(this);
   } else {
+    qApp->removeEventFilter(this);
+    conversion_.reset();
     QApplication::restoreOverrideCursor();
   }
+}
+
+bool TForm1::ReportProgress(std::uint64_t bytesRead, std::int64_t totalBytes) {
+  Conversion& conversion = *conversion_;
+  if (conversion.sincePump.elapsed() >= kPumpEveryMs) {
+    if (conversion.progress == nullptr && conversion.running.elapsed() >= kProgressAfterMs) {
+      conversion.progress = std::make_unique<TProgressWindow>(this);
+      conversion.progress->show();
+    }
+    if (conversion.progress != nullptr) conversion.progress->SetProgress(bytesRead, totalBytes);
+    QCoreApplication::processEvents();
+    conversion.sincePump.restart();
+  }
+  return !conversion.closeAsked &&
+         (conversion.progress == nullptr || !conversion.progress->StopAsked());
 }
 
 }  // namespace kolvarin

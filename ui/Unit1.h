@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
+
+#include <memory>
 
 #include "ConversionCommand.h"
 #include "FileDialogs.h"
@@ -12,11 +15,14 @@ class QPushButton;
 
 namespace kolvarin {
 
+class TProgressWindow;
+
 // The main window: the data file and the definition file, each chosen through the shared open
 // dialog, the method list, the convert button and the About button.
 class TForm1 : public QWidget, private ConversionView {
  public:
   explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
 
   QLabel* Label1;
   QLabel* Label2;
@@ -41,6 +47,10 @@ class TForm1 : public QWidget, private ConversionView {
   // name ends in ".def"; two files dropped together fill both.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  // Closing the window while a conversion runs stops it, asks nothing, and then closes.
+  void closeEvent(QCloseEvent* event) override;
+  // Keeps input away from this window while a conversion runs.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ChooseInto(QLineEdit* edit, const QString& filter);
@@ -53,6 +63,17 @@ class TForm1 : public QWidget, private ConversionView {
   std::string SaveDialog1FileName() const override;
   void ShowMessage(std::string_view text) override;
   void SetBusy(bool busy) override;
+  bool ReportProgress(std::uint64_t bytesRead, std::int64_t totalBytes) override;
+
+  // What a conversion that is running needs while it keeps the window alive.
+  struct Conversion {
+    QElapsedTimer running;
+    QElapsedTimer sincePump;
+    std::unique_ptr<TProgressWindow> progress;
+    bool closeAsked = false;
+  };
+  std::unique_ptr<Conversion> conversion_;
+  bool closeAfterConversion_ = false;
 };
 
 extern TForm1* Form1;

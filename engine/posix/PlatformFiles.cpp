@@ -71,6 +71,14 @@ std::ptrdiff_t WriteSome(FileHandle file, const char* data, std::size_t size) {
   return count;
 }
 
+std::int64_t FileSize(FileHandle file) {
+  struct stat status {};
+  if (file == kNoFile || ::fstat(Descriptor(file), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return -1;
+  }
+  return status.st_size;
+}
+
 bool SyncFile(FileHandle file) { return ::fsync(Descriptor(file)) == 0; }
 
 bool IsSameFile(FileHandle file, const std::string& path) {

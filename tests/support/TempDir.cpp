@@ -59,4 +59,14 @@ int OpenDescriptorCount() {
   return count;
 }
 
+int OpenDescriptorCountUnder(const std::string& folder) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (!error && target.starts_with(folder + "/")) ++count;
+  }
+  return count;
+}
+
 }  // namespace kolvarin::testing

@@ -29,7 +29,8 @@ void WriteFileBytes(const std::string& path, std::string_view contents);
 // The names in a folder, sorted.
 std::vector<std::string> FolderEntries(const std::string& path);
 
-// How many descriptors this process holds open now.
+// How many descriptors this process holds open now; and how many of them on files under `folder`.
 int OpenDescriptorCount();
+int OpenDescriptorCountUnder(const std::string& folder);
 
 }  // namespace kolvarin::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +19,10 @@ class FakeWindow : public ConversionView {
   bool confirm = true;
 
   std::function<void()> whileShown;  // runs while a message is on screen
+  std::function<bool(std::uint64_t)> goOn;  // answers the progress reports; by default, yes
+
+  std::vector<std::uint64_t> progress;  // bytes read, as reported
+  std::int64_t progressTotal = 0;
 
   std::optional<std::string> filter;
   bool dialogRan = false;
@@ -33,6 +38,11 @@ class FakeWindow : public ConversionView {
     return confirm;
   }
   std::string SaveDialog1FileName() const override { return chosenOutput; }
+  bool ReportProgress(std::uint64_t bytesRead, std::int64_t totalBytes) override {
+    progress.push_back(bytesRead);
+    progressTotal = totalBytes;
+    return !goOn || goOn(bytesRead);
+  }
   void ShowMessage(std::string_view text) override {
     shown.emplace_back(text);
     descriptorsWhileShown.push_back(OpenDescriptorCount());

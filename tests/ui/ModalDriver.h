@@ -23,4 +23,19 @@ inline void WhenModal(std::function<void(QWidget*)> action, QWidget* under = nul
   timer->start();
 }
 
+// Once `find` yields a visible widget, runs `action` on it from the event loop.
+inline void WhenShown(std::function<QWidget*()> find, std::function<void(QWidget*)> action) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout,
+                   [timer, find = std::move(find), action = std::move(action)] {
+                     QWidget* widget = find();
+                     if (widget == nullptr || !widget->isVisible()) return;
+                     timer->stop();
+                     timer->deleteLater();
+                     action(widget);
+                   });
+  timer->start();
+}
+
 }  // namespace kolvarin::testing
