@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchData.h"
 #include "ConvertRecords.h"
 #include "SafeOutput.h"
 
@@ -25,10 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using kolvarin::TextStream;
-
-// The widths of the 20 fields, 1 to 9 bytes.
-constexpr char kDefinitionLine[] = "35191724683951276489\r\n";
-constexpr int kFields = 20;
 
 struct Files {
   fs::path dir;
@@ -41,46 +38,6 @@ struct Files {
 Files& TheFiles() {
   static Files files;
   return files;
-}
-
-// Records with digits, spaces, decimal points, letters, Shift-JIS pairs and blank fields.
-void WriteData(const std::string& path, std::uint64_t bytes) {
-  std::uint64_t state = 0x9e3779b97f4a7c15u;
-  const auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) std::abort();
-  std::string record;
-  for (std::uint64_t written = 0; written < bytes; written += record.size()) {
-    record.clear();
-    for (int f = 0; f < kFields; ++f) {
-      const int width = kDefinitionLine[f] - '0';
-      const std::uint64_t kind = next() % 8;
-      for (int i = 0; i < width; ++i) {
-        const std::uint64_t r = next();
-        if (kind == 0) {
-          record += ' ';  // a blank field
-        } else if (kind == 1 && i + 1 < width) {
-          record += static_cast<char>(0x88 + r % 0x10);  // a Shift-JIS pair
-          record += static_cast<char>(0x40 + (r >> 8) % 0x3f);
-          ++i;
-        } else if (kind == 2) {
-          record += static_cast<char>('A' + r % 26);
-        } else {
-          record += i == 0 && r % 3 == 0 ? ' '
-                    : i == width - 2     ? '.'
-                                         : static_cast<char>('0' + r % 10);
-        }
-      }
-    }
-    record += "\r\n";
-    std::fwrite(record.data(), 1, record.size(), out);
-  }
-  std::fclose(out);
 }
 
 // What the window does with each progress report: a look at the clock, and rarely more.
@@ -221,7 +178,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const auto convert = seconds_.find("BM_ConvertRecords");
     const auto copy = seconds_.find("BM_Copy512");
     if (convert != seconds_.end() && copy != seconds_.end()) {
-      std::printf("converter / 512-byte copy, medians: %.3f (target: at most 1.15)\n",
+      std::printf("converter / 512-byte copy, medians: %.3f (target: at most 1.10)\n",
                   convert->second / copy->second);
     }
     const auto watched = seconds_.find("BM_ConvertRecordsWatched");
@@ -271,13 +228,13 @@ int main(int argc, char** argv) {
   files.smallData = (files.dir / "small.dat").string();
   files.output = (files.dir / "out.csv").string();
   if (FILE* def = std::fopen(files.definition.c_str(), "wb")) {
-    std::fputs(kDefinitionLine, def);
+    std::fputs(kolvarin::bench::kDefinitionLine, def);
     std::fclose(def);
   }
   std::printf("generating %llu MB of data in %s\n", static_cast<unsigned long long>(megabytes),
               pattern);
-  WriteData(files.data, megabytes << 20);
-  WriteData(files.smallData, (megabytes << 20) / 10);
+  kolvarin::bench::WriteData(files.data, megabytes << 20);
+  kolvarin::bench::WriteData(files.smallData, (megabytes << 20) / 10);
 
   std::printf("peak memory converting %llu MB: %ld KiB; %llu MB: %ld KiB\n",
               static_cast<unsigned long long>(megabytes / 10),

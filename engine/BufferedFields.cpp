@@ -1,16 +1,9 @@
 #include "BufferedFields.h"
 
-namespace kolvarin {
+#include "ConverterPaths.h"
+#include "VectorSupport.h"
 
-namespace {
-bool vectorFieldsEnabled = true;
-}
-
-void EnableVectorFields(bool enabled) { vectorFieldsEnabled = enabled; }
-
-}  // namespace kolvarin
-
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef KOLVARIN_X86
 #include <immintrin.h>
 
 #include <array>
@@ -79,17 +72,12 @@ __attribute__((target("ssse3,popcnt"))) std::size_t ConvertWithSsse3(TextStream&
   return field;
 }
 
-bool HaveSsse3() {
-  static const bool have = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
-  return have;
-}
-
 }  // namespace
 
 std::size_t ConvertBufferedFields(TextStream& data, TextStream& output, const FieldLayout& layout,
                                   std::size_t first, char separator) {
   // A LF separator must become CR LF, which only the byte-by-byte path does.
-  if (separator == '\n' || !vectorFieldsEnabled || !HaveSsse3()) return first;
+  if (separator == '\n' || FastestConverterPath() == ConverterPath::kBytes || !vector::HaveSsse3()) return first;
   return ConvertWithSsse3(data, output, layout, first, separator);
 }
 

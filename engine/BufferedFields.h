@@ -16,8 +16,4 @@ namespace kolvarin {
 std::size_t ConvertBufferedFields(TextStream& data, TextStream& output, const FieldLayout& layout,
                                   std::size_t first, char separator);
 
-// For tests: false makes every field go byte by byte, so that both paths can be compared with the
-// plain model on any processor. On by default.
-void EnableVectorFields(bool enabled);
-
 }  // namespace kolvarin

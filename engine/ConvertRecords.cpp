@@ -2,6 +2,7 @@
 
 #include "BufferedFields.h"
 #include "FieldLayout.h"
+#include "WholeRecords.h"
 
 namespace kolvarin {
 
@@ -26,8 +27,11 @@ ConvertStatus ConvertRecords(TextStream& data, TextStream& output, TextStream& d
   definition.GetString(definitionLine, sizeof definitionLine);
   const FieldLayout layout = FieldLayout::FromDefinitionLine(definitionLine);
 
+  WholeRecords wholeRecords(layout, separator);
   while (!data.AtEnd()) {
-    for (std::size_t next = 0; next < layout.count;) {
+    std::size_t next = wholeRecords.Convert(data, output);
+    if (next == WholeRecords::kWholeRecord) continue;
+    while (next < layout.count) {
       next = ConvertBufferedFields(data, output, layout, next, separator);
       if (next < layout.count) ConvertField(data, output, layout.widths[next++], separator);
     }

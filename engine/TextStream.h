@@ -54,6 +54,9 @@ class TextStream {
     PutCharSlow(byte);
   }
 
+  // The same as PutChar for each byte, none of them a LF, with the same writes to the file.
+  void PutBytes(const char* bytes, std::size_t count);
+
   // Writes out what is buffered. True when every byte handed to this stream has reached the file.
   bool Flush();
   // Flushes, then waits until the file's bytes are on the disk. True when both succeeded.

@@ -1,10 +1,11 @@
 // The engine against the plain whole-buffer model, on many generated inputs.
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "BufferedFields.h"
+#include "ConverterPaths.h"
 #include "ConvertRecords.h"
 #include "EngineRun.h"
 #include "PlainModel.h"
@@ -103,10 +104,10 @@ class Generator {
 };
 
 // Each of the converter's paths, forced, against the model.
-class ConvertRecordsPropertyTest : public ::testing::TestWithParam<bool> {
+class ConvertRecordsPropertyTest : public ::testing::TestWithParam<ConverterPath> {
  protected:
-  void SetUp() override { EnableVectorFields(GetParam()); }
-  void TearDown() override { EnableVectorFields(true); }
+  void SetUp() override { ForceConverterPath(GetParam()); }
+  void TearDown() override { ForceConverterPath(ConverterPath::kWholeRecords); }
 };
 
 TEST_P(ConvertRecordsPropertyTest, MatchesThePlainModel) {
@@ -124,8 +125,67 @@ TEST_P(ConvertRecordsPropertyTest, MatchesThePlainModel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ConvertRecordsPropertyTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Vector" : "ByteByByte"; });
+// Records of a fixed layout placed so that they meet the end of the first 512-byte buffer at every
+// point that matters: a record ending exactly at it, one byte before or after it, and a record
+// whose LF comes one byte early or late there. Leading CRs, which reading drops, move the records
+// against the buffer's end.
+TEST_P(ConvertRecordsPropertyTest, RecordsAtTheBufferEdgeMatchThePlainModel) {
+  const std::string nines(56, '9');
+  const std::string layouts[] = {
+      "000\n",  // widths summing to 0
+      "1\n",    "96\n", "97\n", "98\n",
+      nines + "7",                   // 511, the widest record the whole-record path takes
+      nines + "8",                   // 512, one too wide for it
+      std::string(20, '9') + "\n",  // all fields of width 9
+      std::string(254, '1') + "\n", std::string(255, '9'),  // 255 fields
+      "35191724683951276489\r\n"};
+  testing::TempDir dir;
+  Generator generate(512);
+  for (const std::string& definition : layouts) {
+    std::size_t width = 0;
+    for (char c : definition) width += c >= '0' && c <= '9' ? static_cast<std::size_t>(c - '0') : 0;
+    const std::size_t record = width + 1;
+    std::vector<std::size_t> shifts{0, 1, 2};
+    for (std::size_t k : {std::size_t{1}, std::size_t{2}, 512 / record}) {
+      for (int delta : {-1, 0, 1}) {
+        const long shift = 512 - static_cast<long>(k * record) + delta;
+        if (k > 0 && shift >= 0 && shift < 512) shifts.push_back(static_cast<std::size_t>(shift));
+      }
+    }
+    for (const std::size_t shift : shifts) {
+      for (const int fault : {0, -1, 1}) {  // the LF of the record at the edge: in place, early, late
+        std::string data(shift, '\r');
+        const std::size_t atEdge = (512 - shift) / record;
+        for (std::size_t r = 0; r < atEdge + 4; ++r) {
+          std::size_t length = width;
+          if (r == atEdge) length = fault < 0 && width > 0 ? width - 1 : width + (fault > 0);
+          for (std::size_t i = 0; i < length; ++i) {
+            const char bytes[] = {'1', '2', ' ', '.', 'A', ',', '\x88', '\0'};
+            data += bytes[generate.Below(8)];
+          }
+          data += generate.OneIn(3) ? "\r\n" : "\n";
+        }
+        const auto run = testing::ConvertThroughFiles(dir, data, definition, ',');
+        ASSERT_EQ(run.output, model::Convert(data, definition, ','))
+            << "width " << width << ", shift " << shift << ", fault " << fault;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ConvertRecordsPropertyTest,
+                         ::testing::Values(ConverterPath::kWholeRecords, ConverterPath::kFields,
+                                           ConverterPath::kBytes),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case ConverterPath::kWholeRecords:
+                               return "WholeRecords";
+                             case ConverterPath::kFields:
+                               return "Fields";
+                             default:
+                               return "Bytes";
+                           }
+                         });
 
 TEST(ReadRulesPropertyTest, StreamMatchesThePlainModel) {
   testing::TempDir dir;

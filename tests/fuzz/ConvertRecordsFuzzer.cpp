@@ -1,13 +1,13 @@
 // Feeds arbitrary definition and data bytes, through files, to ConvertRecords and compares the
-// output with the plain model. Input: one byte for the separator (bit 0) and the path (bit 1:
-// byte by byte), two for the definition's length, the definition, then the data.
+// output with the plain model. Input: one byte for the separator (bit 0) and the fastest path
+// allowed (bits 1 and 2), two for the definition's length, the definition, then the data.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
-#include "BufferedFields.h"
+#include "ConverterPaths.h"
 #include "EngineRun.h"
 #include "PlainModel.h"
 #include "TempDir.h"
@@ -17,7 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   static const kolvarin::testing::TempDir dir;
   const std::string_view input(reinterpret_cast<const char*>(bytes), size);
   const char separator = (bytes[0] & 1) != 0 ? '\t' : ',';
-  kolvarin::EnableVectorFields((bytes[0] & 2) == 0);
+  static constexpr kolvarin::ConverterPath kPaths[] = {kolvarin::ConverterPath::kWholeRecords,
+                                                       kolvarin::ConverterPath::kFields,
+                                                       kolvarin::ConverterPath::kBytes,
+                                                       kolvarin::ConverterPath::kWholeRecords};
+  kolvarin::ForceConverterPath(kPaths[bytes[0] >> 1 & 3]);
   const std::size_t definitionLength =
       std::min<std::size_t>((bytes[1] | bytes[2] << 8) % 1024, size - 3);
   const std::string_view definition = input.substr(3, definitionLength);

@@ -1,0 +1,49 @@
+#pragma once
+
+// What the vector paths share: whether the processor has their instructions, and the table that
+// squeezes chosen bytes out of eight.
+#if defined(__x86_64__) || defined(__i386__)
+#define KOLVARIN_X86 1
+
+#include <array>
+#include <cstdint>
+
+namespace kolvarin::vector {
+
+inline bool HaveSsse3() {
+  static const bool have = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+  return have;
+}
+
+inline bool HaveAvx2() {
+  static const bool have = HaveSsse3() && __builtin_cpu_supports("avx2");
+  return have;
+}
+
+// For every set of kept bytes among eight, the shuffle that moves them to the front.
+using Compaction8 = std::array<std::uint8_t, 8>;
+constexpr std::array<Compaction8, 256> MakeCompactions8() {
+  std::array<Compaction8, 256> table{};
+  for (unsigned kept = 0; kept < table.size(); ++kept) {
+    int to = 0;
+    for (int from = 0; from < 8; ++from) {
+      if ((kept >> from & 1) != 0) table[kept][to++] = static_cast<std::uint8_t>(from);
+    }
+  }
+  return table;
+}
+inline constexpr std::array<Compaction8, 256> kCompactions8 = MakeCompactions8();
+
+// How many bytes each set keeps: a load is cheaper than a population count here.
+constexpr std::array<std::uint8_t, 256> MakeCounts8() {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned kept = 0; kept < table.size(); ++kept) {
+    for (unsigned bits = kept; bits != 0; bits &= bits - 1) ++table[kept];
+  }
+  return table;
+}
+inline constexpr std::array<std::uint8_t, 256> kCounts8 = MakeCounts8();
+
+}  // namespace kolvarin::vector
+
+#endif

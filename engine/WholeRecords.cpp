@@ -1,0 +1,249 @@
+// Whole records at once. The layout is the same for every record, so where each byte of a record
+// lands in its row, and where every separator goes, is worked out once, before the first record.
+// A record that lies whole in the data buffer, with its LF exactly where the layout ends it, is
+// then converted 16 row bytes at a time (32 with AVX2): one shuffle places the record's bytes and
+// leaves a gap for each separator, an OR fills the gaps in, and spaces and full stops are squeezed
+// out 8 bytes at a time through a table, as the field path does. One check for LF covers the whole
+// record. A record cut by the end of the data buffer is put back together beside it first, so that
+// most records take this path; anything unusual is left to the field path, which defines the
+// result.
+#include "WholeRecords.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ConverterPaths.h"
+#include "VectorSupport.h"
+
+namespace kolvarin {
+
+namespace {
+
+bool Dropped(char byte) { return byte == ' ' || byte == '.'; }
+
+// Bytes as PutChar would store them, none of them a LF.
+void PutCleaned(const char* bytes, std::size_t count, TextStream& output) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!Dropped(bytes[i])) output.PutChar(bytes[i]);
+  }
+}
+
+}  // namespace
+
+// The part of a record that the end of the buffer left: the fields wholly in `prefix` from the
+// record's start, then the one it cuts, finished from the stream. The prefix holds no LF, so this
+// takes exactly the bytes the field path would.
+std::size_t WholeRecords::ContinueAfter(const char* prefix, std::size_t length, TextStream& data,
+                                        TextStream& output) const {
+  std::size_t used = 0;
+  std::size_t field = 0;
+  for (; field < layout_.count && used + layout_.widths[field] <= length; ++field) {
+    PutCleaned(prefix + used, layout_.widths[field], output);
+    output.PutChar(separator_);
+    used += layout_.widths[field];
+  }
+  if (used < length) {
+    const std::size_t inPrefix = length - used;
+    PutCleaned(prefix + used, inPrefix, output);
+    char rest[16];
+    const int taken =
+        data.GetString(rest, static_cast<int>(layout_.widths[field] - inPrefix + 1));
+    if (taken > 0) PutCleaned(rest, static_cast<std::size_t>(taken), output);
+    output.PutChar(separator_);
+    ++field;
+  }
+  return field;
+}
+
+}  // namespace kolvarin
+
+#ifdef KOLVARIN_X86
+#include <immintrin.h>
+
+namespace kolvarin {
+
+WholeRecords::WholeRecords(const FieldLayout& layout, char separator)
+    : layout_(layout), separator_(separator) {
+  for (std::size_t field = 0; field < layout.count; ++field) recordWidth_ += layout.widths[field];
+  // A LF separator must become CR LF, which only PutChar does.
+  if (FastestConverterPath() != ConverterPath::kWholeRecords || !vector::HaveSsse3() ||
+      layout.count == 0 || recordWidth_ > kMaxRecordWidth || separator == '\n') {
+    return;
+  }
+  usable_ = true;
+  haveAvx2_ = vector::HaveAvx2();
+  rowLength_ = recordWidth_ + layout.count;
+  // An even count, for the path that takes two chunks at a time; a spare chunk holds nothing.
+  chunkCount_ = (rowLength_ + 31) / 32 * 2;
+  validPairs_.fill(0);
+
+  // Where each row byte comes from: a record byte, or -1 for a separator.
+  std::array<int, kMaxRow> from{};
+  std::size_t at = 0;
+  int next = 0;
+  for (std::size_t field = 0; field < layout.count; ++field) {
+    for (int i = 0; i < layout.widths[field]; ++i) from[at++] = next++;
+    from[at++] = -1;
+  }
+  for (std::size_t k = 0; k < chunkCount_; ++k) {
+    const std::size_t begin = std::min(16 * k, rowLength_);
+    const std::size_t end = std::min(begin + 16, rowLength_);
+    int source = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+      if (from[i] >= 0) {
+        source = from[i];
+        break;
+      }
+    }
+    sources_[k] = static_cast<std::uint16_t>(source);
+    valid_[k] = static_cast<std::uint16_t>((1u << (end - begin)) - 1);
+    validPairs_[k / 2] |= static_cast<std::uint32_t>(valid_[k]) << (k % 2 * 16);
+    shuffles_[k].fill(0x80);
+    separators_[k].fill(0);
+    for (std::size_t i = begin; i < end; ++i) {
+      if (from[i] >= 0) {
+        shuffles_[k][i - begin] = static_cast<std::uint8_t>(from[i] - source);
+      } else {
+        separators_[k][i - begin] = static_cast<std::uint8_t>(separator);
+      }
+    }
+  }
+}
+
+namespace {
+
+// Moves the bytes of the low eight of `bytes` that `kept` marks to `row`, and counts them.
+__attribute__((target("ssse3"), always_inline)) inline std::size_t Squeeze8(__m128i bytes,
+                                                                            unsigned kept,
+                                                                            char* row) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(row),
+                   _mm_shuffle_epi8(bytes, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                                               vector::kCompactions8[kept].data()))));
+  return vector::kCounts8[kept];
+}
+
+}  // namespace
+
+// Each BuildRow writes the record's row, without its LF, at `row`, and returns its length; or
+// kNotWhole when a LF stands among the record's bytes (the row is then garbage). Every record byte
+// lands in the row once, and neither a separator nor a gap is a LF, so one look at each row chunk
+// finds it. They read up to 15 bytes past the record and write up to 8 past the row; both ends
+// have that room.
+__attribute__((target("avx2,popcnt"))) std::size_t WholeRecords::BuildRowAvx2(const char* record,
+                                                                             char* row) const {
+  const __m256i spaces = _mm256_set1_epi8(' ');
+  const __m256i stops = _mm256_set1_epi8('.');
+  const __m256i lineFeeds = _mm256_set1_epi8('\n');
+  __m256i anyLineFeed = _mm256_setzero_si256();
+  std::size_t written = 0;
+  for (std::size_t k = 0; k < chunkCount_; k += 2) {
+    const __m256i source = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + sources_[k]))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + sources_[k + 1])), 1);
+    const __m256i bytes = _mm256_or_si256(
+        _mm256_shuffle_epi8(source,
+                            _mm256_load_si256(reinterpret_cast<const __m256i*>(&shuffles_[k]))),
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(&separators_[k])));
+    anyLineFeed = _mm256_or_si256(anyLineFeed, _mm256_cmpeq_epi8(bytes, lineFeeds));
+    const unsigned dropped = static_cast<unsigned>(_mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, spaces), _mm256_cmpeq_epi8(bytes, stops))));
+    const unsigned kept = validPairs_[k / 2] & ~dropped;
+    const __m128i first = _mm256_castsi256_si128(bytes);
+    const __m128i second = _mm256_extracti128_si256(bytes, 1);
+    written += Squeeze8(first, kept & 0xFF, row + written);
+    written += Squeeze8(_mm_srli_si128(first, 8), kept >> 8 & 0xFF, row + written);
+    written += Squeeze8(second, kept >> 16 & 0xFF, row + written);
+    written += Squeeze8(_mm_srli_si128(second, 8), kept >> 24, row + written);
+  }
+  return _mm256_movemask_epi8(anyLineFeed) == 0 ? written : kNotWhole;
+}
+
+__attribute__((target("ssse3,popcnt"))) std::size_t WholeRecords::BuildRowSsse3(
+    const char* record, char* row) const {
+  const __m128i spaces = _mm_set1_epi8(' ');
+  const __m128i stops = _mm_set1_epi8('.');
+  const __m128i lineFeeds = _mm_set1_epi8('\n');
+  __m128i anyLineFeed = _mm_setzero_si128();
+  std::size_t written = 0;
+  for (std::size_t k = 0; k < chunkCount_; ++k) {
+    const __m128i bytes = _mm_or_si128(
+        _mm_shuffle_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + sources_[k])),
+            _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles_[k].data()))),
+        _mm_load_si128(reinterpret_cast<const __m128i*>(separators_[k].data())));
+    anyLineFeed = _mm_or_si128(anyLineFeed, _mm_cmpeq_epi8(bytes, lineFeeds));
+    const unsigned dropped = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, spaces), _mm_cmpeq_epi8(bytes, stops))));
+    const unsigned kept = valid_[k] & ~dropped;
+    written += Squeeze8(bytes, kept & 0xFF, row + written);
+    written += Squeeze8(_mm_srli_si128(bytes, 8), kept >> 8, row + written);
+  }
+  return _mm_movemask_epi8(anyLineFeed) == 0 ? written : kNotWhole;
+}
+
+std::size_t WholeRecords::BuildRow(const char* record, char* row) const {
+  return haveAvx2_ ? BuildRowAvx2(record, row) : BuildRowSsse3(record, row);
+}
+
+// The row straight into the output buffer when it surely fits there, else through a buffer of
+// its own; false, with nothing written, when the record is not whole.
+bool WholeRecords::PutRow(const char* record, TextStream& output) const {
+  if (record[recordWidth_] != '\n') return false;
+  const std::span<char> room = output.Room();
+  if (room.size() >= rowLength_) {
+    const std::size_t length = BuildRow(record, room.data());
+    if (length == kNotWhole) return false;
+    output.Commit(length);
+  } else {
+    alignas(16) char row[kMaxRow + 16];
+    const std::size_t length = BuildRow(record, row);
+    if (length == kNotWhole) return false;
+    output.PutBytes(row, length);
+  }
+  output.PutChar('\n');
+  return true;
+}
+
+std::size_t WholeRecords::Convert(TextStream& data, TextStream& output) {
+  if (!usable_) return 0;
+  const std::size_t recordLength = recordWidth_ + 1;
+  for (;;) {
+    const std::string_view buffered = data.Buffered();
+    if (buffered.size() >= recordLength) {
+      if (!PutRow(buffered.data(), output)) return 0;
+      data.Consume(recordLength);
+      continue;
+    }
+    // The caller refills an empty buffer and finds out whether the data has ended.
+    if (buffered.empty()) return kWholeRecord;
+
+    // Cut by the end of the buffer. A LF this early makes it a short record: the field path's.
+    const std::size_t head = buffered.size();
+    if (std::memchr(buffered.data(), '\n', head) != nullptr) return 0;
+    std::memcpy(staged_.data(), buffered.data(), head);
+    data.Consume(head);
+    if (data.AtEnd()) return ContinueAfter(staged_.data(), head, data, output);  // refills
+    const std::string_view rest = data.Buffered();
+    const std::size_t tail = recordLength - head;
+    if (rest.size() < tail) return ContinueAfter(staged_.data(), head, data, output);
+    std::memcpy(staged_.data() + head, rest.data(), tail);
+    if (!PutRow(staged_.data(), output)) return ContinueAfter(staged_.data(), head, data, output);
+    data.Consume(tail);
+  }
+}
+
+}  // namespace kolvarin
+
+#else
+
+namespace kolvarin {
+
+WholeRecords::WholeRecords(const FieldLayout& layout, char separator)
+    : layout_(layout), separator_(separator) {}
+
+std::size_t WholeRecords::Convert(TextStream&, TextStream&) { return 0; }
+
+}  // namespace kolvarin
+
+#endif

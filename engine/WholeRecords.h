@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "FieldLayout.h"
+#include "TextStream.h"
+
+namespace kolvarin {
+
+// Converts a record in a few wide steps where the processor and the layout allow it (see the
+// source file for how). Where they don't, or the record is not what the layout expects, it leaves
+// the record to the field-by-field path.
+class WholeRecords {
+ public:
+  static constexpr std::size_t kWholeRecord = std::numeric_limits<std::size_t>::max();
+  // The widest record it takes: one that fits in a stream buffer with its LF.
+  static constexpr std::size_t kMaxRecordWidth = TextStream::kBufferSize - 1;
+
+  WholeRecords(const FieldLayout& layout, char separator);
+
+  // At the start of a record, converts as many whole records as it can, each with its end byte and
+  // its row's LF. Returns kWholeRecord when it stopped at the start of a record because the buffer
+  // is empty; otherwise the index of the record's first field it did not convert (0 when it took
+  // nothing of that record), for the caller to go on with.
+  std::size_t Convert(TextStream& data, TextStream& output);
+
+ private:
+  static constexpr std::size_t kMaxRow = kMaxRecordWidth + FieldLayout::kMaxFields;
+  static constexpr std::size_t kMaxChunks = (kMaxRow + 31) / 32 * 2;
+
+  static constexpr std::size_t kNotWhole = std::numeric_limits<std::size_t>::max();
+
+  std::size_t BuildRow(const char* record, char* row) const;
+  std::size_t BuildRowAvx2(const char* record, char* row) const;
+  std::size_t BuildRowSsse3(const char* record, char* row) const;
+  bool PutRow(const char* record, TextStream& output) const;
+  std::size_t ContinueAfter(const char* prefix, std::size_t length, TextStream& data,
+                            TextStream& output) const;
+
+  const FieldLayout& layout_;
+  char separator_;
+  bool usable_ = false;
+  bool haveAvx2_ = false;
+  std::size_t recordWidth_ = 0;  // the sum of the widths; the record's LF follows
+  std::size_t rowLength_ = 0;    // bytes and separators before compaction
+  // The row in chunks of 16 bytes: the record's bytes from `sources_` on, placed by `shuffles_`
+  // (0x80 leaves a zero), with `separators_` ORed in; `valid_` marks the bytes of the row.
+  std::size_t chunkCount_ = 0;
+  alignas(32) std::array<std::array<std::uint8_t, 16>, kMaxChunks> shuffles_;
+  alignas(32) std::array<std::array<std::uint8_t, 16>, kMaxChunks> separators_;
+  std::array<std::uint16_t, kMaxChunks> sources_;
+  std::array<std::uint16_t, kMaxChunks> valid_;
+  std::array<std::uint32_t, kMaxChunks / 2> validPairs_;  // two chunks' `valid_` in one
+  // A record cut by the end of the data buffer, put back together; room for vector overreads.
+  alignas(16) std::array<char, kMaxRecordWidth + 1 + 16> staged_;
+};
+
+}  // namespace kolvarin
