@@ -66,12 +66,14 @@ WholeRecords::WholeRecords(const FieldLayout& layout, char separator)
     : layout_(layout), separator_(separator) {
   for (std::size_t field = 0; field < layout.count; ++field) recordWidth_ += layout.widths[field];
   // A LF separator must become CR LF, which only PutChar does.
-  if (FastestConverterPath() != ConverterPath::kWholeRecords || !vector::HaveSsse3() ||
-      layout.count == 0 || recordWidth_ > kMaxRecordWidth || separator == '\n') {
+  const ConverterPath path = FastestConverterPath();
+  if ((path != ConverterPath::kWholeRecords && path != ConverterPath::kWholeRecordsSsse3) ||
+      !vector::HaveSsse3() || layout.count == 0 || recordWidth_ > kMaxRecordWidth ||
+      separator == '\n') {
     return;
   }
   usable_ = true;
-  haveAvx2_ = vector::HaveAvx2();
+  haveAvx2_ = path == ConverterPath::kWholeRecords && vector::HaveAvx2();
   rowLength_ = recordWidth_ + layout.count;
   // An even count, for the path that takes two chunks at a time; a spare chunk holds nothing.
   chunkCount_ = (rowLength_ + 31) / 32 * 2;

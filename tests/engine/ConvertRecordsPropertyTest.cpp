@@ -174,12 +174,15 @@ TEST_P(ConvertRecordsPropertyTest, RecordsAtTheBufferEdgeMatchThePlainModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ConvertRecordsPropertyTest,
-                         ::testing::Values(ConverterPath::kWholeRecords, ConverterPath::kFields,
-                                           ConverterPath::kBytes),
+                         ::testing::Values(ConverterPath::kWholeRecords,
+                                           ConverterPath::kWholeRecordsSsse3,
+                                           ConverterPath::kFields, ConverterPath::kBytes),
                          [](const auto& info) {
                            switch (info.param) {
                              case ConverterPath::kWholeRecords:
                                return "WholeRecords";
+                             case ConverterPath::kWholeRecordsSsse3:
+                               return "WholeRecordsSsse3";
                              case ConverterPath::kFields:
                                return "Fields";
                              default:

@@ -17,10 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   static const kolvarin::testing::TempDir dir;
   const std::string_view input(reinterpret_cast<const char*>(bytes), size);
   const char separator = (bytes[0] & 1) != 0 ? '\t' : ',';
-  static constexpr kolvarin::ConverterPath kPaths[] = {kolvarin::ConverterPath::kWholeRecords,
-                                                       kolvarin::ConverterPath::kFields,
-                                                       kolvarin::ConverterPath::kBytes,
-                                                       kolvarin::ConverterPath::kWholeRecords};
+  static constexpr kolvarin::ConverterPath kPaths[] = {
+      kolvarin::ConverterPath::kWholeRecords, kolvarin::ConverterPath::kWholeRecordsSsse3,
+      kolvarin::ConverterPath::kFields, kolvarin::ConverterPath::kBytes};
   kolvarin::ForceConverterPath(kPaths[bytes[0] >> 1 & 3]);
   const std::size_t definitionLength =
       std::min<std::size_t>((bytes[1] | bytes[2] << 8) % 1024, size - 3);
