@@ -183,9 +183,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
     const auto watched = seconds_.find("BM_ConvertRecordsWatched");
     if (convert != seconds_.end() && watched != seconds_.end()) {
-      std::printf("converter with the progress hook / without it, medians: %.3f (target: at most "
-                  "1.02)\n",
-                  watched->second / convert->second);
+      std::printf(
+          "converter with the progress hook / without it, medians: %.3f (target: at most "
+          "1.02)\n",
+          watched->second / convert->second);
     }
     const auto command = seconds_.find("BM_CommandPath");
     if (convert != seconds_.end() && command != seconds_.end()) {

@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
     if (!data || !definition || !output) return 1;
     CountingWatcher watcher;
     if (argc == 6) data->Watch(&watcher);
-    const bool ok = kolvarin::ConvertRecords(*data, *output, *definition, ',') == 0 &&
-                    output->Flush();
+    const bool ok =
+        kolvarin::ConvertRecords(*data, *output, *definition, ',') == 0 && output->Flush();
     return ok ? 0 : 1;
   }
   std::fprintf(stderr, "usage: see the top of ConvertOnce.cpp\n");

@@ -104,7 +104,7 @@ class TextStream {
   TextStream(platform::FileHandle file, Direction direction);
   static std::unique_ptr<TextStream> Adopt(platform::FileHandle file, Direction direction);
 
-  bool Fill();  // refills an exhausted read buffer; false at the end of the data
+  bool Fill();    // refills an exhausted read buffer; false at the end of the data
   bool Report();  // tells the watcher; false when it says stop
   void PutCharSlow(char byte);
   void Store(char byte);

@@ -46,8 +46,7 @@ std::size_t WholeRecords::ContinueAfter(const char* prefix, std::size_t length, 
     const std::size_t inPrefix = length - used;
     PutCleaned(prefix + used, inPrefix, output);
     char rest[16];
-    const int taken =
-        data.GetString(rest, static_cast<int>(layout_.widths[field] - inPrefix + 1));
+    const int taken = data.GetString(rest, static_cast<int>(layout_.widths[field] - inPrefix + 1));
     if (taken > 0) PutCleaned(rest, static_cast<std::size_t>(taken), output);
     output.PutChar(separator_);
     ++field;
@@ -132,7 +131,7 @@ __attribute__((target("ssse3"), always_inline)) inline std::size_t Squeeze8(__m1
 // finds it. They read up to 15 bytes past the record and write up to 8 past the row; both ends
 // have that room.
 __attribute__((target("avx2,popcnt"))) std::size_t WholeRecords::BuildRowAvx2(const char* record,
-                                                                             char* row) const {
+                                                                              char* row) const {
   const __m256i spaces = _mm256_set1_epi8(' ');
   const __m256i stops = _mm256_set1_epi8('.');
   const __m256i lineFeeds = _mm256_set1_epi8('\n');
@@ -161,8 +160,8 @@ __attribute__((target("avx2,popcnt"))) std::size_t WholeRecords::BuildRowAvx2(co
   return _mm256_movemask_epi8(anyLineFeed) == 0 ? written : kNotWhole;
 }
 
-__attribute__((target("ssse3,popcnt"))) std::size_t WholeRecords::BuildRowSsse3(
-    const char* record, char* row) const {
+__attribute__((target("ssse3,popcnt"))) std::size_t WholeRecords::BuildRowSsse3(const char* record,
+                                                                                char* row) const {
   const __m128i spaces = _mm_set1_epi8(' ');
   const __m128i stops = _mm_set1_epi8('.');
   const __m128i lineFeeds = _mm_set1_epi8('\n');
@@ -170,9 +169,8 @@ __attribute__((target("ssse3,popcnt"))) std::size_t WholeRecords::BuildRowSsse3(
   std::size_t written = 0;
   for (std::size_t k = 0; k < chunkCount_; ++k) {
     const __m128i bytes = _mm_or_si128(
-        _mm_shuffle_epi8(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + sources_[k])),
-            _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles_[k].data()))),
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(record + sources_[k])),
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles_[k].data()))),
         _mm_load_si128(reinterpret_cast<const __m128i*>(separators_[k].data())));
     anyLineFeed = _mm_or_si128(anyLineFeed, _mm_cmpeq_epi8(bytes, lineFeeds));
     const unsigned dropped = static_cast<unsigned>(_mm_movemask_epi8(

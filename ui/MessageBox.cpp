@@ -29,9 +29,9 @@ QWidget* Owner() {
 }  // namespace
 
 MessageBox::MessageBox(Icon icon, const QString& text)
-    : QMessageBox(icon, Application()->Title, text, NoButton, Owner(),
-                  Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                      Qt::WindowCloseButtonHint) {
+    : QMessageBox(
+          icon, Application()->Title, text, NoButton, Owner(),
+          Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   QPushButton* ok = addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   setDefaultButton(ok);
   setEscapeButton(ok);

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ConverterPaths.h"
 #include "ConvertRecords.h"
+#include "ConverterPaths.h"
 #include "EngineRun.h"
 #include "PlainModel.h"
 #include "TempDir.h"
@@ -131,14 +131,17 @@ TEST_P(ConvertRecordsPropertyTest, MatchesThePlainModel) {
 // against the buffer's end.
 TEST_P(ConvertRecordsPropertyTest, RecordsAtTheBufferEdgeMatchThePlainModel) {
   const std::string nines(56, '9');
-  const std::string layouts[] = {
-      "000\n",  // widths summing to 0
-      "1\n",    "96\n", "97\n", "98\n",
-      nines + "7",                   // 511, the widest record the whole-record path takes
-      nines + "8",                   // 512, one too wide for it
-      std::string(20, '9') + "\n",  // all fields of width 9
-      std::string(254, '1') + "\n", std::string(255, '9'),  // 255 fields
-      "35191724683951276489\r\n"};
+  const std::string layouts[] = {"000\n",  // widths summing to 0
+                                 "1\n",
+                                 "96\n",
+                                 "97\n",
+                                 "98\n",
+                                 nines + "7",  // 511, the widest record the whole-record path takes
+                                 nines + "8",  // 512, one too wide for it
+                                 std::string(20, '9') + "\n",  // all fields of width 9
+                                 std::string(254, '1') + "\n",
+                                 std::string(255, '9'),  // 255 fields
+                                 "35191724683951276489\r\n"};
   testing::TempDir dir;
   Generator generate(512);
   for (const std::string& definition : layouts) {
@@ -153,7 +156,8 @@ TEST_P(ConvertRecordsPropertyTest, RecordsAtTheBufferEdgeMatchThePlainModel) {
       }
     }
     for (const std::size_t shift : shifts) {
-      for (const int fault : {0, -1, 1}) {  // the LF of the record at the edge: in place, early, late
+      for (const int fault :
+           {0, -1, 1}) {  // the LF of the record at the edge: in place, early, late
         std::string data(shift, '\r');
         const std::size_t atEdge = (512 - shift) / record;
         for (std::size_t r = 0; r < atEdge + 4; ++r) {

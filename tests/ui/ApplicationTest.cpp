@@ -74,7 +74,8 @@ TEST(QtTextsTest, FileDialogSpeaksJapanese) {
       }
     }
     if (auto* buttons = modal->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) {
-      for (QAbstractButton* button : buttons->buttons()) seen.emplace_back("a button", button->text());
+      for (QAbstractButton* button : buttons->buttons())
+        seen.emplace_back("a button", button->text());
     }
     static_cast<QDialog*>(modal)->reject();
   });
@@ -82,7 +83,8 @@ TEST(QtTextsTest, FileDialogSpeaksJapanese) {
   dialog.Execute();
   ASSERT_EQ(seen.size(), 5u);
   for (const auto& [english, shown] : seen) {
-    EXPECT_TRUE(HasJapanese(shown)) << english.toStdString() << " is shown as " << shown.toStdString();
+    EXPECT_TRUE(HasJapanese(shown))
+        << english.toStdString() << " is shown as " << shown.toStdString();
   }
 }
 

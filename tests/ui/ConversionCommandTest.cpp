@@ -228,10 +228,18 @@ INSTANTIATE_TEST_SUITE_P(
                     3,
                     kCsv,
                     {}},
-        CommandCase{"ReadErrorCreatesNothing", "sas->csv", "/proc/self/mem", "definition", true,
-                    "out.csv", messages::kConvertError, 3, kCsv, {}},
-        CommandCase{"ReadErrorKeepsTheOldOutput", "sas->csv", "/proc/self/mem", "definition",
-                    true, "existing.csv", messages::kConvertError, 3, kCsv, kOldOutput}),
+        CommandCase{"ReadErrorCreatesNothing",
+                    "sas->csv",
+                    "/proc/self/mem",
+                    "definition",
+                    true,
+                    "out.csv",
+                    messages::kConvertError,
+                    3,
+                    kCsv,
+                    {}},
+        CommandCase{"ReadErrorKeepsTheOldOutput", "sas->csv", "/proc/self/mem", "definition", true,
+                    "existing.csv", messages::kConvertError, 3, kCsv, kOldOutput}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConversionCommandFailureTest, ImmutableOutputKeepsItsContents) {

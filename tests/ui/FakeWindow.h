@@ -18,7 +18,7 @@ class FakeWindow : public ConversionView {
   std::string method, dataPath, definitionPath, chosenOutput;
   bool confirm = true;
 
-  std::function<void()> whileShown;  // runs while a message is on screen
+  std::function<void()> whileShown;         // runs while a message is on screen
   std::function<bool(std::uint64_t)> goOn;  // answers the progress reports; by default, yes
 
   std::vector<std::uint64_t> progress;  // bytes read, as reported

@@ -11,8 +11,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QStyle>
-#include <QUrl>
 #include <QTest>
+#include <QUrl>
 
 #include <filesystem>
 #include <string>
@@ -397,7 +397,8 @@ TEST_P(DropTest, FillsTheEditsByName) {
   QCoreApplication::sendEvent(&form, &drop);
 
   const auto expected = [&](const QString& name, const char* before) {
-    return name.isEmpty() ? QString(before) : QString::fromStdString(dir.PathOf(name.toStdString()));
+    return name.isEmpty() ? QString(before)
+                          : QString::fromStdString(dir.PathOf(name.toStdString()));
   };
   EXPECT_EQ(enter.isAccepted(), !d.edit1.isEmpty() || !d.edit2.isEmpty());
   EXPECT_EQ(form.Edit1->text(), expected(d.edit1, "before1"));
@@ -411,7 +412,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Drop{"AnyOtherName", {"survey.txt"}, "survey.txt", ""},
                       Drop{"DefinitionFile", {"layout.def"}, "", "layout.def"},
                       Drop{"DefinitionInCapitals", {"LAYOUT.DEF"}, "", "LAYOUT.DEF"},
-                      Drop{"BothTogether", {"layout.def", "survey.dat"}, "survey.dat", "layout.def"},
+                      Drop{
+                          "BothTogether", {"layout.def", "survey.dat"}, "survey.dat", "layout.def"},
                       Drop{"TwoDataFilesIgnored", {"a.dat", "b.dat"}, "", ""},
                       Drop{"ThreeFilesIgnored", {"a.dat", "b.def", "c.dat"}, "", ""},
                       Drop{"FolderIgnored", {"folder"}, "", ""},
@@ -436,8 +438,8 @@ TEST(MethodListTest, RowsFitTheirTextAndTheListDropsDownBelow) {
   const QModelIndex first = form.ComboBox1->model()->index(0, 0);
   EXPECT_GE(view->sizeHintForIndex(first).height(), 12);
   EXPECT_GE(view->sizeHintForIndex(first).height(), form.ComboBox1->fontMetrics().height());
-  EXPECT_FALSE(form.ComboBox1->style()->styleHint(QStyle::SH_ComboBox_Popup, nullptr,
-                                                   form.ComboBox1));
+  EXPECT_FALSE(
+      form.ComboBox1->style()->styleHint(QStyle::SH_ComboBox_Popup, nullptr, form.ComboBox1));
   form.ComboBox1->setCurrentIndex(1);
   form.ComboBox1->showPopup();
   const QWidget* popup = view->window();

@@ -92,8 +92,7 @@ class OutputKindTest : public ::testing::Test {
 
   // Converts into `output`, checking what every case shares: the message, no descriptor left
   // open, the inputs unchanged, and exactly the expected names left in the folder.
-  void ConvertExpecting(const std::string& output, std::string_view message,
-                        const Names& entries) {
+  void ConvertExpecting(const std::string& output, std::string_view message, const Names& entries) {
     const int descriptors = OpenDescriptorCount();
     const FakeWindow window = Convert(data_, definition_, output);
     EXPECT_EQ(window.shown, Shown(message));
