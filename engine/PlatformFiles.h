@@ -47,7 +47,7 @@ bool CanWriteExisting(const std::string& path);
 // Gives `file` the permissions of the file at `model`, and its owner and group where allowed.
 void CopyPermissions(const std::string& model, FileHandle file);
 // Puts `from` in the place of `to` in one step; `to` need not exist.
-bool ReplaceFile(const std::string& from, const std::string& to);
+bool RenameOver(const std::string& from, const std::string& to);
 void RemoveFile(const std::string& path);
 // Makes a rename in the folder durable, where the host needs that.
 void SyncFolderOf(const std::string& path);

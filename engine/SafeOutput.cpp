@@ -95,7 +95,7 @@ bool SafeOutput::Commit() {
     case State::kPending:
       break;
   }
-  if (!stream_->Sync() || !platform::ReplaceFile(temporaryPath_, targetPath_)) {
+  if (!stream_->Sync() || !platform::RenameOver(temporaryPath_, targetPath_)) {
     Discard();
     return false;
   }

@@ -133,7 +133,7 @@ void CopyPermissions(const std::string& model, FileHandle file) {
   ::fchmod(fd, status.st_mode & 07777);
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to) {
+bool RenameOver(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 

@@ -16,7 +16,7 @@ EngineRun ConvertPaths(const std::string& dataPath, const std::string& definitio
     run.status = ConvertRecords(*data, *output, *definition, separator);
     run.flushed = output->Flush();
   }
-  if (std::filesystem::is_regular_file(outputPath)) run.output = ReadFileBytes(outputPath);
+  if (std::filesystem::is_regular_file(Native(outputPath))) run.output = ReadFileBytes(outputPath);
   return run;
 }
 

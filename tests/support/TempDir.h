@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,13 +24,18 @@ class TempDir {
   std::string path_;
 };
 
+// Test paths are UTF-8 strings, as the engine takes them; this is the same path for the standard
+// library, which on Windows would read a plain string in the ANSI code page.
+std::filesystem::path Native(const std::string& path);
+
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, std::string_view contents);
 
 // The names in a folder, sorted.
 std::vector<std::string> FolderEntries(const std::string& path);
 
-// How many descriptors this process holds open now; and how many of them on files under `folder`.
+// How many descriptors (on Windows: handles) this process holds open now; and, on POSIX, how many
+// of them are on files under `folder`.
 int OpenDescriptorCount();
 int OpenDescriptorCountUnder(const std::string& folder);
 
