@@ -2,12 +2,14 @@
 
 #include <QWidget>
 
+#include "FormSpec.h"
+
 namespace kolvarin {
 
 // A panel drawn with an outer and an inner bevel, each raised, lowered or absent.
 class TPanel : public QWidget {
  public:
-  enum class Bevel { kNone, kLowered, kRaised };
+  using Bevel = kolvarin::Bevel;
 
   explicit TPanel(QWidget* parent = nullptr);
 

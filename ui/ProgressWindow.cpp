@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "Application.h"
-#include "Controls.h"
+#include "BuildForm.h"
 #include "Font.h"
 
 namespace kolvarin {
@@ -15,22 +15,18 @@ constexpr int kSteps = 1000;
 }
 
 TProgressWindow::TProgressWindow(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint) {
-  setObjectName(QStringLiteral("ProgressWindow"));
-  setWindowTitle(Application() != nullptr ? Application()->Title : QStringLiteral("kolvarin"));
+    : QDialog(owner, FlagsFor(ProgressWindowSpec().border)) {
   setFont(FormFont());
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
-  setFixedSize(260, 96);
 
-  Label1 = PlaceLabel(this, "Label1", QStringLiteral("変換しています…"), 16, 16, 228);
-  ProgressBar1 = Place<QProgressBar>(this, "ProgressBar1", 16, 36, 228, 16);
+  const BuiltForm built(*this, ProgressWindowSpec());
+  setWindowTitle(Application() != nullptr ? Application()->Title : QStringLiteral("kolvarin"));
+  Label1 = built.Get<QLabel>("Label1");
+  ProgressBar1 = built.Get<QProgressBar>("ProgressBar1");
+  CancelButton = built.Get<QPushButton>("CancelButton");
   ProgressBar1->setRange(0, kSteps);
   ProgressBar1->setValue(0);
-  ProgressBar1->setTextVisible(false);
-  CancelButton = Place<QPushButton>(this, "CancelButton", 93, 62, 75, 25);
-  CancelButton->setText(QStringLiteral("キャンセル"));
   connect(CancelButton, &QPushButton::clicked, this, &TProgressWindow::reject);
 }
 

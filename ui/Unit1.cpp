@@ -19,7 +19,7 @@
 #include <optional>
 #include <utility>
 
-#include "Controls.h"
+#include "BuildForm.h"
 #include "Font.h"
 #include "ProgressWindow.h"
 #include "ShowMessage.h"
@@ -30,11 +30,6 @@ namespace kolvarin {
 TForm1* Form1 = nullptr;
 
 namespace {
-
-const QString kDataFilter =
-    QStringLiteral("SASデータファイル(*.dat)|*.dat|すべてのファイル(*.*)|*.*");
-const QString kDefinitionFilter =
-    QStringLiteral("データ定義ファイル(*.def)|*.def|すべてのファイル(*.*)|*.*");
 
 // A conversion that runs longer than this shows its progress, and then keeps the window alive by
 // handling the events that have come in, at most this often.
@@ -85,20 +80,6 @@ class DropDownBelowStyle : public QProxyStyle {
   }
 };
 
-QPushButton* PlaceButton(QWidget* parent, const char* name, const QString& text, int top,
-                         int height) {
-  auto* button = Place<QPushButton>(parent, name, 248, top, 73, height);
-  button->setText(text);
-  button->setAutoDefault(false);
-  return button;
-}
-
-QLineEdit* PlaceEdit(QWidget* parent, const char* name, int top) {
-  auto* edit = Place<QLineEdit>(parent, name, 120, top, 121, 20);
-  edit->setReadOnly(true);
-  return edit;
-}
-
 std::string PathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // The start of a long path stays in view, and the whole of it is in the tooltip.
@@ -131,35 +112,27 @@ std::optional<std::pair<QString, QString>> SortDroppedFiles(const QMimeData* mim
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint) {
-  setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("kolvarin ver0.1"));
+TForm1::TForm1(QWidget* parent) : QWidget(parent, FlagsFor(Form1Spec().border)) {
   setFont(FormFont());
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
-  setFixedSize(332, 123);
-  move(256, 107);
 
-  Label1 = PlaceLabel(this, "Label1", QStringLiteral("SASデータファイル"), 16, 16, 96);
-  Label2 = PlaceLabel(this, "Label2", QStringLiteral("データ定義ファイル"), 16, 48, 98);
-  Label3 = PlaceLabel(this, "Label3", QStringLiteral("変換方法"), 16, 80, 48);
-  Edit1 = PlaceEdit(this, "Edit1", 8);
-  Edit2 = PlaceEdit(this, "Edit2", 40);
-  Button1 = PlaceButton(this, "Button1", QStringLiteral("選択"), 8, 25);
-  Button2 = PlaceButton(this, "Button2", QStringLiteral("選択"), 40, 25);
-  Button3 = PlaceButton(this, "Button3", QStringLiteral("変換"), 72, 25);
-  Button4 = PlaceButton(this, "Button4", QStringLiteral("about"), 104, 17);
-  ComboBox1 = Place<QComboBox>(this, "ComboBox1", 120, 72, 121, 20);
-  ComboBox1->setEditable(false);
-  ComboBox1->addItems({QStringLiteral("sas->csv"), QStringLiteral("sas->spss")});
+  const BuiltForm built(*this, Form1Spec());
+  Label1 = built.Get<QLabel>("Label1");
+  Label2 = built.Get<QLabel>("Label2");
+  Label3 = built.Get<QLabel>("Label3");
+  Edit1 = built.Get<QLineEdit>("Edit1");
+  Edit2 = built.Get<QLineEdit>("Edit2");
+  Button1 = built.Get<QPushButton>("Button1");
+  Button2 = built.Get<QPushButton>("Button2");
+  Button3 = built.Get<QPushButton>("Button3");
+  Button4 = built.Get<QPushButton>("Button4");
+  ComboBox1 = built.Get<QComboBox>("ComboBox1");
+
   ComboBox1->setItemDelegate(new ItemHeightDelegate(ComboBox1));
   auto* style = new DropDownBelowStyle;
   style->setParent(ComboBox1);
   ComboBox1->setStyle(style);
-  ComboBox1->setCurrentIndex(-1);
 
   // A screen reader names each box by the label beside it.
   Label1->setBuddy(Edit1);
@@ -167,12 +140,9 @@ TForm1::TForm1(QWidget* parent)
   Label3->setBuddy(ComboBox1);
   setAcceptDrops(true);
 
-  QWidget* tabOrder[] = {Edit1, Edit2, Button1, Button2, Button3, Button4, ComboBox1};
-  for (std::size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
-
-  OpenDialog1.Filter = QStringLiteral("SASデータファイル(*.dat)|*.dat");
-  SaveDialog1.Filter = QStringLiteral("csvファイル|*.csv");
-  SaveDialog1.DefaultExt = QStringLiteral("csv");
+  OpenDialog1.Filter = FromUtf8(form1::kOpenDialogFilter);
+  SaveDialog1.Filter = FromUtf8(form1::kSaveDialogFilter);
+  SaveDialog1.DefaultExt = FromUtf8(form1::kSaveDialogDefaultExt);
 
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -202,9 +172,9 @@ void TForm1::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
 }
 
-void TForm1::Button1Click() { ChooseInto(Edit1, kDataFilter); }
+void TForm1::Button1Click() { ChooseInto(Edit1, FromUtf8(form1::kDataFileFilter)); }
 
-void TForm1::Button2Click() { ChooseInto(Edit2, kDefinitionFilter); }
+void TForm1::Button2Click() { ChooseInto(Edit2, FromUtf8(form1::kDefinitionFileFilter)); }
 
 void TForm1::Button3Click() {
   RunConversionCommand(*this);
@@ -243,7 +213,7 @@ std::string TForm1::Edit1Text() const { return PathBytes(Edit1->text()); }
 std::string TForm1::Edit2Text() const { return PathBytes(Edit2->text()); }
 
 void TForm1::SetSaveDialog1Filter(std::string_view filter) {
-  SaveDialog1.Filter = QString::fromUtf8(filter.data(), static_cast<qsizetype>(filter.size()));
+  SaveDialog1.Filter = FromUtf8(filter);
 }
 
 bool TForm1::ExecuteSaveDialog1() { return SaveDialog1.Execute(); }
@@ -252,7 +222,7 @@ std::string TForm1::SaveDialog1FileName() const { return PathBytes(SaveDialog1.F
 
 void TForm1::ShowMessage(std::string_view text) {
   if (closeAfterConversion_) return;  // the user is leaving and wants no question
-  kolvarin::ShowMessage(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  kolvarin::ShowMessage(FromUtf8(text));
 }
 
 void TForm1::SetBusy(bool busy) {

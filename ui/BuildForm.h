@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "FormSpec.h"
+
+namespace kolvarin {
+
+// A text of the window's descriptions, or of the command, for Qt.
+QString FromUtf8(std::string_view text);
+
+// The window flags of a border, for the window's constructor.
+Qt::WindowFlags FlagsFor(FormBorder border);
+
+// Gives `form` the caption, size and place of `spec` and builds its components, with their tab
+// order. The components are then found by name.
+class BuiltForm {
+ public:
+  BuiltForm(QWidget& form, const FormSpec& spec);
+
+  template <class Widget>
+  Widget* Get(const std::string& name) const {
+    return static_cast<Widget*>(widgets_.at(name));
+  }
+
+ private:
+  std::map<std::string, QWidget*> widgets_;
+};
+
+}  // namespace kolvarin

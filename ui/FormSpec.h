@@ -1,0 +1,58 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace kolvarin {
+
+// A window stated as data: what each component is, where it stands, what it shows and where it
+// takes the keyboard. It names no toolkit, so every backend builds the same window from it.
+enum class ComponentKind { kLabel, kEdit, kButton, kComboBox, kPanel, kImage, kProgressBar };
+enum class Bevel { kNone, kLowered, kRaised };
+
+struct ComponentSpec {
+  std::string_view name;
+  ComponentKind kind;
+  std::string_view parent;  // empty: the window itself
+  int left, top, width, height;
+  std::string_view text;            // UTF-8; a combo box's items, one per line
+  int tabOrder = -1;                // its place among the window's tab stops; -1: none of its own
+  bool readOnly = false;            // edits
+  bool isDefault = false;           // the button Enter presses
+  Bevel bevelOuter = Bevel::kNone;  // panels
+  Bevel bevelInner = Bevel::kNone;
+};
+
+enum class FormBorder {
+  kSingle,  // fixed size, system menu and minimise, no maximise
+  kDialog,  // fixed size, close box only, no icon
+};
+
+struct FormSpec {
+  std::string_view name;
+  std::string_view caption;
+  int clientWidth, clientHeight;
+  int left, top;  // where it opens, unless centred
+  bool centred;   // on the screen, each time it is shown
+  FormBorder border;
+  std::span<const ComponentSpec> components;
+};
+
+// The main window, the About box, and the window a long conversion shows.
+const FormSpec& Form1Spec();
+const FormSpec& AboutBoxSpec();
+const FormSpec& ProgressWindowSpec();
+
+// The main window's dialogs: the open dialog's filters, set before each use, and what both are
+// designed with.
+namespace form1 {
+inline constexpr std::string_view kDataFileFilter =
+    "SASデータファイル(*.dat)|*.dat|すべてのファイル(*.*)|*.*";
+inline constexpr std::string_view kDefinitionFileFilter =
+    "データ定義ファイル(*.def)|*.def|すべてのファイル(*.*)|*.*";
+inline constexpr std::string_view kOpenDialogFilter = "SASデータファイル(*.dat)|*.dat";
+inline constexpr std::string_view kSaveDialogFilter = "csvファイル|*.csv";
+inline constexpr std::string_view kSaveDialogDefaultExt = "csv";
+}  // namespace form1
+
+}  // namespace kolvarin

@@ -1,0 +1,56 @@
+#include "FormSpec.h"
+
+namespace kolvarin {
+
+namespace {
+
+using enum ComponentKind;
+
+constexpr ComponentSpec kForm1Components[] = {
+    {"Label1", kLabel, "", 16, 16, 96, 12, "SASデータファイル"},
+    {"Label2", kLabel, "", 16, 48, 98, 12, "データ定義ファイル"},
+    {"Label3", kLabel, "", 16, 80, 48, 12, "変換方法"},
+    {"Edit1", kEdit, "", 120, 8, 121, 20, "", 0, true},
+    {"Edit2", kEdit, "", 120, 40, 121, 20, "", 1, true},
+    {"Button1", kButton, "", 248, 8, 73, 25, "選択", 2},
+    {"Button2", kButton, "", 248, 40, 73, 25, "選択", 3},
+    {"Button3", kButton, "", 248, 72, 73, 25, "変換", 4},
+    {"Button4", kButton, "", 248, 104, 73, 17, "about", 5},
+    {"ComboBox1", kComboBox, "", 120, 72, 121, 20, "sas->csv\nsas->spss", 6},
+};
+
+constexpr ComponentSpec kAboutBoxComponents[] = {
+    {"Panel1", kPanel, "", 8, 8, 281, 161, "", 0, false, false, Bevel::kLowered, Bevel::kRaised},
+    {"ProgramIcon", kImage, "Panel1", 8, 8, 65, 57, ""},
+    {"ProductName", kLabel, "Panel1", 88, 16, 155, 12, "kolvarin"},
+    {"Version", kLabel, "Panel1", 88, 40, 57, 12, "Version 0.1"},
+    {"Copyright", kLabel, "Panel1", 8, 80, 189, 12, "Copyright (C) 2026 kolvarin"},
+    {"Label1", kLabel, "Panel1", 8, 112, 212, 12, "連絡先: kolvarin 開発チーム"},
+    {"OKButton", kButton, "", 111, 180, 75, 25, "OK", 1, false, true},
+};
+
+constexpr ComponentSpec kProgressWindowComponents[] = {
+    {"Label1", kLabel, "", 16, 16, 228, 12, "変換しています…"},
+    {"ProgressBar1", kProgressBar, "", 16, 36, 228, 16, ""},
+    {"CancelButton", kButton, "", 93, 62, 75, 25, "キャンセル", 0},
+};
+
+constexpr FormSpec kForm1{
+    "Form1", "kolvarin ver0.1", 332, 123, 256, 107, false, FormBorder::kSingle, kForm1Components};
+
+constexpr FormSpec kAboutBox{"AboutBox",          "バージョン情報",   298, 213, 0, 0, true,
+                             FormBorder::kDialog, kAboutBoxComponents};
+
+// Its caption is the application's title, set when it is built.
+constexpr FormSpec kProgressWindow{
+    "ProgressWindow", "", 260, 96, 0, 0, true, FormBorder::kDialog, kProgressWindowComponents};
+
+}  // namespace
+
+const FormSpec& Form1Spec() { return kForm1; }
+
+const FormSpec& ProgressWindowSpec() { return kProgressWindow; }
+
+const FormSpec& AboutBoxSpec() { return kAboutBox; }
+
+}  // namespace kolvarin
