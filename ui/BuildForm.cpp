@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Controls.h"
+#include "Font.h"
 #include "Panel.h"
 
 namespace kolvarin {
@@ -77,6 +78,11 @@ Qt::WindowFlags FlagsFor(FormBorder border) {
 }
 
 BuiltForm::BuiltForm(QWidget& form, const FormSpec& spec) {
+  // Every window has the button face's colour and the form font, set before the labels size
+  // themselves to their text.
+  form.setFont(FormFont());
+  form.setBackgroundRole(QPalette::Button);
+  form.setAutoFillBackground(true);
   form.setObjectName(FromUtf8(spec.name));
   form.setWindowTitle(FromUtf8(spec.caption));
   form.setFixedSize(spec.clientWidth, spec.clientHeight);

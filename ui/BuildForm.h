@@ -17,8 +17,8 @@ QString FromUtf8(std::string_view text);
 // The window flags of a border, for the window's constructor.
 Qt::WindowFlags FlagsFor(FormBorder border);
 
-// Gives `form` the caption, size and place of `spec` and builds its components, with their tab
-// order. The components are then found by name.
+// Gives `form` the caption, size, place, colour and font of `spec` and builds its components,
+// with their tab order. The components are then found by name.
 class BuiltForm {
  public:
   BuiltForm(QWidget& form, const FormSpec& spec);

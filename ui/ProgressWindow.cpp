@@ -6,7 +6,6 @@
 
 #include "Application.h"
 #include "BuildForm.h"
-#include "Font.h"
 
 namespace kolvarin {
 
@@ -16,10 +15,6 @@ constexpr int kSteps = 1000;
 
 TProgressWindow::TProgressWindow(QWidget* owner)
     : QDialog(owner, FlagsFor(ProgressWindowSpec().border)) {
-  setFont(FormFont());
-  setBackgroundRole(QPalette::Button);
-  setAutoFillBackground(true);
-
   const BuiltForm built(*this, ProgressWindowSpec());
   setWindowTitle(Application() != nullptr ? Application()->Title : QStringLiteral("kolvarin"));
   Label1 = built.Get<QLabel>("Label1");

@@ -20,7 +20,6 @@
 #include <utility>
 
 #include "BuildForm.h"
-#include "Font.h"
 #include "ProgressWindow.h"
 #include "ShowMessage.h"
 #include "Unit2.h"
@@ -113,10 +112,6 @@ std::optional<std::pair<QString, QString>> SortDroppedFiles(const QMimeData* mim
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent, FlagsFor(Form1Spec().border)) {
-  setFont(FormFont());
-  setBackgroundRole(QPalette::Button);
-  setAutoFillBackground(true);
-
   const BuiltForm built(*this, Form1Spec());
   Label1 = built.Get<QLabel>("Label1");
   Label2 = built.Get<QLabel>("Label2");

@@ -8,7 +8,6 @@
 #include "AboutPicture.xpm"
 #include "Application.h"
 #include "BuildForm.h"
-#include "Font.h"
 #include "Panel.h"
 #include "Screen.h"
 
@@ -17,9 +16,6 @@ namespace kolvarin {
 TAboutBox* AboutBox = nullptr;
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, FlagsFor(AboutBoxSpec().border)) {
-  setFont(FormFont());
-  setBackgroundRole(QPalette::Button);
-  setAutoFillBackground(true);
   setModal(true);
 
   const BuiltForm built(*this, AboutBoxSpec());
