@@ -21,37 +21,39 @@ QString FromUtf8(std::string_view text) {
 
 namespace {
 
-QWidget* Build(QWidget* parent, const ComponentSpec& spec) {
-  const std::string name(spec.name);
+QWidget* Build(QWidget* parent, const ComponentDesign& design) {
+  const std::string name(design.name);
   const auto place = [&]<class Widget>() {
-    return Place<Widget>(parent, name.c_str(), spec.left, spec.top, spec.width, spec.height);
+    return Place<Widget>(parent, name.c_str(), design.left, design.top, design.width,
+                         design.height);
   };
-  switch (spec.kind) {
+  switch (design.kind) {
     case ComponentKind::kLabel:
-      return PlaceLabel(parent, name.c_str(), FromUtf8(spec.text), spec.left, spec.top, spec.width);
+      return PlaceLabel(parent, name.c_str(), FromUtf8(design.text), design.left, design.top,
+                        design.width);
     case ComponentKind::kEdit: {
       auto* edit = place.operator()<QLineEdit>();
-      edit->setReadOnly(spec.readOnly);
+      edit->setReadOnly(design.readOnly);
       return edit;
     }
     case ComponentKind::kButton: {
       auto* button = place.operator()<QPushButton>();
-      button->setText(FromUtf8(spec.text));
+      button->setText(FromUtf8(design.text));
       button->setAutoDefault(false);
-      button->setDefault(spec.isDefault);
+      button->setDefault(design.isDefault);
       return button;
     }
     case ComponentKind::kComboBox: {
       auto* combo = place.operator()<QComboBox>();
       combo->setEditable(false);
-      combo->addItems(FromUtf8(spec.text).split('\n'));
+      combo->addItems(FromUtf8(design.text).split('\n'));
       combo->setCurrentIndex(-1);
       return combo;
     }
     case ComponentKind::kPanel: {
       auto* panel = place.operator()<TPanel>();
-      panel->BevelOuter = spec.bevelOuter;
-      panel->BevelInner = spec.bevelInner;
+      panel->BevelOuter = design.bevelOuter;
+      panel->BevelInner = design.bevelInner;
       return panel;
     }
     case ComponentKind::kProgressBar: {
@@ -77,19 +79,19 @@ Qt::WindowFlags FlagsFor(FormBorder border) {
          Qt::WindowCloseButtonHint;
 }
 
-BuiltForm::BuiltForm(QWidget& form, const FormSpec& spec) {
+BuiltForm::BuiltForm(QWidget& form, const FormDesign& design) {
   // Every window has the button face's colour and the form font, set before the labels size
   // themselves to their text.
   form.setFont(FormFont());
   form.setBackgroundRole(QPalette::Button);
   form.setAutoFillBackground(true);
-  form.setObjectName(FromUtf8(spec.name));
-  form.setWindowTitle(FromUtf8(spec.caption));
-  form.setFixedSize(spec.clientWidth, spec.clientHeight);
-  if (!spec.centred) form.move(spec.left, spec.top);
+  form.setObjectName(FromUtf8(design.name));
+  form.setWindowTitle(FromUtf8(design.caption));
+  form.setFixedSize(design.clientWidth, design.clientHeight);
+  if (!design.centred) form.move(design.left, design.top);
 
   std::vector<std::pair<int, QWidget*>> tabStops;
-  for (const ComponentSpec& component : spec.components) {
+  for (const ComponentDesign& component : design.components) {
     QWidget* parent = component.parent.empty() ? &form : widgets_.at(std::string(component.parent));
     QWidget* widget = Build(parent, component);
     widgets_[std::string(component.name)] = widget;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "FormSpec.h"
+#include "FormDesign.h"
 
 namespace kolvarin {
 
@@ -17,11 +17,11 @@ QString FromUtf8(std::string_view text);
 // The window flags of a border, for the window's constructor.
 Qt::WindowFlags FlagsFor(FormBorder border);
 
-// Gives `form` the caption, size, place, colour and font of `spec` and builds its components,
+// Gives `form` the caption, size, place, colour and font of `design` and builds its components,
 // with their tab order. The components are then found by name.
 class BuiltForm {
  public:
-  BuiltForm(QWidget& form, const FormSpec& spec);
+  BuiltForm(QWidget& form, const FormDesign& design);
 
   template <class Widget>
   Widget* Get(const std::string& name) const {

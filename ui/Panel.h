@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "FormSpec.h"
+#include "FormDesign.h"
 
 namespace kolvarin {
 

@@ -14,8 +14,8 @@ constexpr int kSteps = 1000;
 }
 
 TProgressWindow::TProgressWindow(QWidget* owner)
-    : QDialog(owner, FlagsFor(ProgressWindowSpec().border)) {
-  const BuiltForm built(*this, ProgressWindowSpec());
+    : QDialog(owner, FlagsFor(ProgressWindowDesign().border)) {
+  const BuiltForm built(*this, ProgressWindowDesign());
   setWindowTitle(Application() != nullptr ? Application()->Title : QStringLiteral("kolvarin"));
   Label1 = built.Get<QLabel>("Label1");
   ProgressBar1 = built.Get<QProgressBar>("ProgressBar1");

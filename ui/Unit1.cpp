@@ -111,8 +111,8 @@ std::optional<std::pair<QString, QString>> SortDroppedFiles(const QMimeData* mim
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent, FlagsFor(Form1Spec().border)) {
-  const BuiltForm built(*this, Form1Spec());
+TForm1::TForm1(QWidget* parent) : QWidget(parent, FlagsFor(Form1Design().border)) {
+  const BuiltForm built(*this, Form1Design());
   Label1 = built.Get<QLabel>("Label1");
   Label2 = built.Get<QLabel>("Label2");
   Label3 = built.Get<QLabel>("Label3");

@@ -15,10 +15,10 @@ namespace kolvarin {
 
 TAboutBox* AboutBox = nullptr;
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, FlagsFor(AboutBoxSpec().border)) {
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, FlagsFor(AboutBoxDesign().border)) {
   setModal(true);
 
-  const BuiltForm built(*this, AboutBoxSpec());
+  const BuiltForm built(*this, AboutBoxDesign());
   Panel1 = built.Get<TPanel>("Panel1");
   ProgramIcon = built.Get<QLabel>("ProgramIcon");
   ProductName = built.Get<QLabel>("ProductName");

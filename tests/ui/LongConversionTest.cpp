@@ -1,8 +1,6 @@
 // A conversion that takes a while: its progress window, the ways to stop it, and a window that
 // stays alive meanwhile.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,15 +11,13 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "FifoFeeder.h"
 #include "ModalDriver.h"
 #include "ProgressWindow.h"
 #include "QtPrinting.h"
@@ -40,33 +36,12 @@ using Names = std::vector<std::string>;
 
 constexpr char kOld[] = "the old output\r\n";
 
-// Writes records into a FIFO a little at a time, as a slow source does, until its reader goes.
-class SlowFeeder {
- public:
-  explicit SlowFeeder(const std::string& fifo)
-      : previous_(std::signal(SIGPIPE, SIG_IGN)), thread_([this, fifo] { Feed(fifo); }) {}
-  ~SlowFeeder() {
-    stop_ = true;
-    thread_.join();
-    std::signal(SIGPIPE, previous_);
-  }
-
- private:
-  void Feed(const std::string& fifo) {
-    const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-    std::string piece;
-    while (piece.size() < 2048) piece += "AB 1.5\r\n";
-    for (int i = 0; fd >= 0 && !stop_ && i < 2000; ++i) {
-      if (::write(fd, piece.data(), piece.size()) <= 0) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (fd >= 0) ::close(fd);
-  }
-
-  void (*previous_)(int);
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
+// Records into a FIFO a little at a time, as a slow source gives them.
+std::string Piece() {
+  std::string piece;
+  while (piece.size() < 2048) piece += "AB 1.5\r\n";
+  return piece;
+}
 
 TProgressWindow* ProgressOf(TForm1& form) {
   return dynamic_cast<TProgressWindow*>(form.findChild<QDialog*>(QStringLiteral("ProgressWindow")));
@@ -104,7 +79,7 @@ class LongConversionTest : public ::testing::Test {
                   dismissNext();
                 });
     });
-    SlowFeeder feeder(data_);
+    const testing::FifoFeeder feeder(data_, Piece(), std::chrono::milliseconds(10), 2000);
     form_.Button3->click();
     return messages;
   }

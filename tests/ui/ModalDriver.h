@@ -8,21 +8,6 @@
 
 namespace kolvarin::testing {
 
-// Once a modal widget other than `under` is up, runs `action` on it from the event loop. The
-// caller then starts whatever opens that widget.
-inline void WhenModal(std::function<void(QWidget*)> action, QWidget* under = nullptr) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, under, action = std::move(action)] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || modal == under || !modal->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    action(modal);
-  });
-  timer->start();
-}
-
 // Once `find` yields a visible widget, runs `action` on it from the event loop.
 inline void WhenShown(std::function<QWidget*()> find, std::function<void(QWidget*)> action) {
   auto* timer = new QTimer;
@@ -36,6 +21,17 @@ inline void WhenShown(std::function<QWidget*()> find, std::function<void(QWidget
                      action(widget);
                    });
   timer->start();
+}
+
+// Once a modal widget other than `under` is up, runs `action` on it from the event loop. The
+// caller then starts whatever opens that widget.
+inline void WhenModal(std::function<void(QWidget*)> action, QWidget* under = nullptr) {
+  WhenShown(
+      [under]() -> QWidget* {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal == under ? nullptr : modal;
+      },
+      std::move(action));
 }
 
 }  // namespace kolvarin::testing

@@ -1,17 +1,15 @@
 // What the command tells the window while it converts, and how it stops when told to.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
+#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "FakeWindow.h"
+#include "FifoFeeder.h"
 #include "TempDir.h"
 #include "TextStream.h"
 
@@ -76,22 +74,11 @@ TEST(ProgressTest, DataWithoutASizeIsReportedAsSuch) {
   const std::string fifo = dir.PathOf("data.fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   FakeWindow window = Prepared(dir, fifo);
-  // The reader stops early and closes its end: the feeder then gets EPIPE, not a signal.
-  const auto previous = std::signal(SIGPIPE, SIG_IGN);
-  std::thread feeder([&] {
-    const std::string data = ManyRecords(1 << 20);
-    const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-    for (std::size_t sent = 0; fd >= 0 && sent < data.size();) {
-      const ssize_t n = ::write(fd, data.data() + sent, data.size() - sent);
-      if (n <= 0) break;
-      sent += static_cast<std::size_t>(n);
-    }
-    if (fd >= 0) ::close(fd);
-  });
   window.goOn = [](std::uint64_t bytesRead) { return bytesRead < 50000; };
-  RunConversionCommand(window);
-  feeder.join();
-  std::signal(SIGPIPE, previous);
+  {
+    const testing::FifoFeeder feeder(fifo, ManyRecords(1 << 20), std::chrono::milliseconds(0), 1);
+    RunConversionCommand(window);
+  }
   EXPECT_EQ(window.progressTotal, -1);
   EXPECT_EQ(window.shown, Names{"変換を中止しました"});
   EXPECT_EQ(ReadFileBytes(window.chosenOutput), kOld);

@@ -1,4 +1,4 @@
-#include "FormSpec.h"
+#include "FormDesign.h"
 
 namespace kolvarin {
 
@@ -6,7 +6,7 @@ namespace {
 
 using enum ComponentKind;
 
-constexpr ComponentSpec kForm1Components[] = {
+constexpr ComponentDesign kForm1Components[] = {
     {"Label1", kLabel, "", 16, 16, 96, 12, "SASデータファイル"},
     {"Label2", kLabel, "", 16, 48, 98, 12, "データ定義ファイル"},
     {"Label3", kLabel, "", 16, 80, 48, 12, "変換方法"},
@@ -19,7 +19,7 @@ constexpr ComponentSpec kForm1Components[] = {
     {"ComboBox1", kComboBox, "", 120, 72, 121, 20, "sas->csv\nsas->spss", 6},
 };
 
-constexpr ComponentSpec kAboutBoxComponents[] = {
+constexpr ComponentDesign kAboutBoxComponents[] = {
     {"Panel1", kPanel, "", 8, 8, 281, 161, "", 0, false, false, Bevel::kLowered, Bevel::kRaised},
     {"ProgramIcon", kImage, "Panel1", 8, 8, 65, 57, ""},
     {"ProductName", kLabel, "Panel1", 88, 16, 155, 12, "kolvarin"},
@@ -29,28 +29,28 @@ constexpr ComponentSpec kAboutBoxComponents[] = {
     {"OKButton", kButton, "", 111, 180, 75, 25, "OK", 1, false, true},
 };
 
-constexpr ComponentSpec kProgressWindowComponents[] = {
+constexpr ComponentDesign kProgressWindowComponents[] = {
     {"Label1", kLabel, "", 16, 16, 228, 12, "変換しています…"},
     {"ProgressBar1", kProgressBar, "", 16, 36, 228, 16, ""},
     {"CancelButton", kButton, "", 93, 62, 75, 25, "キャンセル", 0},
 };
 
-constexpr FormSpec kForm1{
+constexpr FormDesign kForm1{
     "Form1", "kolvarin ver0.1", 332, 123, 256, 107, false, FormBorder::kSingle, kForm1Components};
 
-constexpr FormSpec kAboutBox{"AboutBox",          "バージョン情報",   298, 213, 0, 0, true,
-                             FormBorder::kDialog, kAboutBoxComponents};
+constexpr FormDesign kAboutBox{"AboutBox",          "バージョン情報",   298, 213, 0, 0, true,
+                               FormBorder::kDialog, kAboutBoxComponents};
 
 // Its caption is the application's title, set when it is built.
-constexpr FormSpec kProgressWindow{
+constexpr FormDesign kProgressWindow{
     "ProgressWindow", "", 260, 96, 0, 0, true, FormBorder::kDialog, kProgressWindowComponents};
 
 }  // namespace
 
-const FormSpec& Form1Spec() { return kForm1; }
+const FormDesign& Form1Design() { return kForm1; }
 
-const FormSpec& ProgressWindowSpec() { return kProgressWindow; }
+const FormDesign& ProgressWindowDesign() { return kProgressWindow; }
 
-const FormSpec& AboutBoxSpec() { return kAboutBox; }
+const FormDesign& AboutBoxDesign() { return kAboutBox; }
 
 }  // namespace kolvarin

@@ -10,7 +10,7 @@ namespace kolvarin {
 enum class ComponentKind { kLabel, kEdit, kButton, kComboBox, kPanel, kImage, kProgressBar };
 enum class Bevel { kNone, kLowered, kRaised };
 
-struct ComponentSpec {
+struct ComponentDesign {
   std::string_view name;
   ComponentKind kind;
   std::string_view parent;  // empty: the window itself
@@ -28,20 +28,20 @@ enum class FormBorder {
   kDialog,  // fixed size, close box only, no icon
 };
 
-struct FormSpec {
+struct FormDesign {
   std::string_view name;
   std::string_view caption;
   int clientWidth, clientHeight;
   int left, top;  // where it opens, unless centred
   bool centred;   // on the screen, each time it is shown
   FormBorder border;
-  std::span<const ComponentSpec> components;
+  std::span<const ComponentDesign> components;
 };
 
 // The main window, the About box, and the window a long conversion shows.
-const FormSpec& Form1Spec();
-const FormSpec& AboutBoxSpec();
-const FormSpec& ProgressWindowSpec();
+const FormDesign& Form1Design();
+const FormDesign& AboutBoxDesign();
+const FormDesign& ProgressWindowDesign();
 
 // The main window's dialogs: the open dialog's filters, set before each use, and what both are
 // designed with.
