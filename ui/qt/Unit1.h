@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <memory>
 
 #include "ConversionCommand.h"
 #include "FileDialogs.h"
+#include "ProgressPacing.h"
 
 class QComboBox;
 class QLabel;
@@ -67,8 +67,7 @@ class TForm1 : public QWidget, private ConversionView {
 
   // What a conversion that is running needs while it keeps the window alive.
   struct Conversion {
-    QElapsedTimer running;
-    QElapsedTimer sincePump;
+    ProgressPacing pacing;
     std::unique_ptr<TProgressWindow> progress;
     bool closeAsked = false;
   };

@@ -53,8 +53,7 @@ class TApplication : public QApplication {
 // The running application object.
 TApplication* Application();
 
-// The text the error box shows: a full stop is added unless the message is empty or its last byte
-// is a full stop or below it (so "!", " " and "." endings stay).
+// The text the error box shows for an exception's message.
 QString ExceptionText(const char* message);
 
 }  // namespace kolvarin

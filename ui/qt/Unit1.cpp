@@ -17,9 +17,10 @@
 
 #include <algorithm>
 #include <optional>
-#include <utility>
+#include <vector>
 
 #include "BuildForm.h"
+#include "DroppedFiles.h"
 #include "ProgressWindow.h"
 #include "ShowMessage.h"
 #include "Unit2.h"
@@ -29,11 +30,6 @@ namespace kolvarin {
 TForm1* Form1 = nullptr;
 
 namespace {
-
-// A conversion that runs longer than this shows its progress, and then keeps the window alive by
-// handling the events that have come in, at most this often.
-constexpr qint64 kProgressAfterMs = 500;
-constexpr qint64 kPumpEveryMs = 50;
 
 bool IsInput(QEvent::Type type) {
   switch (type) {
@@ -88,25 +84,15 @@ void ShowPath(QLineEdit* edit, const QString& path) {
   edit->setToolTip(path);
 }
 
-bool IsDefinitionFile(const QString& path) {
-  return path.endsWith(QLatin1String(".def"), Qt::CaseInsensitive);
-}
-
-// The files of a drop, as the data file and the definition file: one or two plain local files,
-// each going where its name says, never both to the same place. Anything else yields nothing.
-std::optional<std::pair<QString, QString>> SortDroppedFiles(const QMimeData* mime) {
+// The files of a drop, as the data file and the definition file; nothing for any other drop.
+std::optional<DropTargets> SortDrop(const QMimeData* mime) {
   if (mime == nullptr || !mime->hasUrls()) return {};
-  const QList<QUrl> urls = mime->urls();
-  if (urls.isEmpty() || urls.size() > 2) return {};
-  std::pair<QString, QString> files;
-  for (const QUrl& url : urls) {
+  std::vector<DroppedFile> files;
+  for (const QUrl& url : mime->urls()) {
     const QString path = url.toLocalFile();
-    if (path.isEmpty() || QFileInfo(path).isDir()) return {};
-    QString& slot = IsDefinitionFile(path) ? files.second : files.first;
-    if (!slot.isEmpty()) return {};
-    slot = path;
+    files.push_back({path.toUtf8().toStdString(), !path.isEmpty() && QFileInfo(path).isDir()});
   }
-  return files;
+  return SortDroppedFiles(files);
 }
 
 }  // namespace
@@ -156,14 +142,14 @@ void TForm1::ChooseInto(QLineEdit* edit, const QString& filter) {
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (SortDroppedFiles(event->mimeData())) event->acceptProposedAction();
+  if (SortDrop(event->mimeData())) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-  const auto files = SortDroppedFiles(event->mimeData());
+  const auto files = SortDrop(event->mimeData());
   if (!files) return;
-  if (!files->first.isEmpty()) ShowPath(Edit1, files->first);
-  if (!files->second.isEmpty()) ShowPath(Edit2, files->second);
+  if (!files->dataFile.empty()) ShowPath(Edit1, FromUtf8(files->dataFile));
+  if (!files->definitionFile.empty()) ShowPath(Edit2, FromUtf8(files->definitionFile));
   event->acceptProposedAction();
 }
 
@@ -224,8 +210,6 @@ void TForm1::SetBusy(bool busy) {
   if (busy) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     conversion_ = std::make_unique<Conversion>();
-    conversion_->running.start();
-    conversion_->sincePump.start();
     qApp->installEventFilter(this);
   } else {
     qApp->removeEventFilter(this);
@@ -236,14 +220,13 @@ void TForm1::SetBusy(bool busy) {
 
 bool TForm1::ReportProgress(std::uint64_t bytesRead, std::int64_t totalBytes) {
   Conversion& conversion = *conversion_;
-  if (conversion.sincePump.elapsed() >= kPumpEveryMs) {
-    if (conversion.progress == nullptr && conversion.running.elapsed() >= kProgressAfterMs) {
+  if (conversion.pacing.TimeToHandleEvents()) {
+    if (conversion.progress == nullptr && conversion.pacing.TimeToShowProgress()) {
       conversion.progress = std::make_unique<TProgressWindow>(this);
       conversion.progress->show();
     }
     if (conversion.progress != nullptr) conversion.progress->SetProgress(bytesRead, totalBytes);
     QCoreApplication::processEvents();
-    conversion.sincePump.restart();
   }
   return !conversion.closeAsked &&
          (conversion.progress == nullptr || !conversion.progress->StopAsked());

@@ -3,8 +3,7 @@
 #include <QLibraryInfo>
 #include <QWidget>
 
-#include <cstring>
-
+#include "ExceptionMessage.h"
 #include "Font.h"
 #include "MessageBox.h"
 
@@ -33,12 +32,7 @@ int TApplication::Run() {
   return exec();
 }
 
-QString ExceptionText(const char* message) {
-  const std::size_t length = std::strlen(message);
-  QString text = QString::fromUtf8(message, static_cast<qsizetype>(length));
-  if (length > 0 && static_cast<unsigned char>(message[length - 1]) > '.') text += '.';
-  return text;
-}
+QString ExceptionText(const char* message) { return QString::fromStdString(ExceptionMessage(message)); }
 
 void TApplication::ShowException(const std::exception& error) {
   MessageBox(QMessageBox::Critical, ExceptionText(error.what())).exec();

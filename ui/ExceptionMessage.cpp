@@ -1,0 +1,11 @@
+#include "ExceptionMessage.h"
+
+namespace kolvarin {
+
+std::string ExceptionMessage(std::string_view message) {
+  std::string text(message);
+  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+  return text;
+}
+
+}  // namespace kolvarin
