@@ -18,8 +18,7 @@ std::optional<DropTargets> SortDroppedFiles(std::span<const DroppedFile> files) 
   DropTargets targets;
   for (const DroppedFile& file : files) {
     if (file.path.empty() || file.isFolder) return {};
-    std::string& slot =
-        IsDefinitionFileName(file.path) ? targets.definitionFile : targets.dataFile;
+    std::string& slot = IsDefinitionFileName(file.path) ? targets.definitionFile : targets.dataFile;
     if (!slot.empty()) return {};
     slot = file.path;
   }

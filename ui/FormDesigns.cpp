@@ -1,5 +1,7 @@
 #include "FormDesign.h"
 
+#include "Credits.h"
+
 namespace kolvarin {
 
 namespace {
@@ -24,7 +26,7 @@ constexpr ComponentDesign kAboutBoxComponents[] = {
     {"ProgramIcon", kImage, "Panel1", 8, 8, 65, 57, ""},
     {"ProductName", kLabel, "Panel1", 88, 16, 155, 12, "kolvarin"},
     {"Version", kLabel, "Panel1", 88, 40, 57, 12, "Version 0.1"},
-    {"Copyright", kLabel, "Panel1", 8, 80, 189, 12, "Copyright (C) 2026 kolvarin"},
+    {"Copyright", kLabel, "Panel1", 8, 80, 189, 12, kCopyright},
     {"Label1", kLabel, "Panel1", 8, 112, 212, 12, "連絡先: kolvarin 開発チーム"},
     {"OKButton", kButton, "", 111, 180, 75, 25, "OK", 1, false, true},
 };

@@ -45,9 +45,9 @@ XpmPicture Scaled(const XpmPicture& picture, int size) {
   scaled.pixels.reserve(static_cast<std::size_t>(size) * size);
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      scaled.pixels.push_back(picture.pixels[static_cast<std::size_t>(y * picture.height / size) *
-                                                 picture.width +
-                                             x * picture.width / size]);
+      scaled.pixels.push_back(
+          picture.pixels[static_cast<std::size_t>(y * picture.height / size) * picture.width +
+                         x * picture.width / size]);
     }
   }
   return scaled;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "WideText.h"
+
 namespace kolvarin::platform {
 
 namespace {
@@ -16,14 +18,7 @@ FileHandle Wrap(HANDLE handle) {
 // Paths arrive as UTF-8 and go to the system as UTF-16, so any name works. An embedded NUL or a
 // byte run that is not UTF-8 makes the path unusable rather than a different one.
 bool Wide(const std::string& path, std::wstring& wide) {
-  if (path.empty() || path.find('\0') != std::string::npos) return false;
-  const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(),
-                                         static_cast<int>(path.size()), nullptr, 0);
-  if (size <= 0) return false;
-  wide.resize(static_cast<std::size_t>(size));
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
-                        wide.data(), size);
-  return true;
+  return !path.empty() && path.find('\0') == std::string::npos && ToUtf16Strictly(path, wide);
 }
 
 // Never exclusive: others may read, write, rename and delete while the file is open. Renaming and
@@ -147,12 +142,7 @@ std::string FollowLinks(const std::string& path) {
   ::CloseHandle(handle);
   if (length == 0 || length >= target.size()) return path;
   target.resize(length);
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, target.data(), static_cast<int>(length),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string result(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, target.data(), static_cast<int>(length), result.data(), size,
-                        nullptr, nullptr);
-  return result;
+  return Utf8(target);
 }
 
 bool CanWriteExisting(const std::string& path) {

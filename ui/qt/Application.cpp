@@ -32,7 +32,9 @@ int TApplication::Run() {
   return exec();
 }
 
-QString ExceptionText(const char* message) { return QString::fromStdString(ExceptionMessage(message)); }
+QString ExceptionText(const char* message) {
+  return QString::fromStdString(ExceptionMessage(message));
+}
 
 void TApplication::ShowException(const std::exception& error) {
   MessageBox(QMessageBox::Critical, ExceptionText(error.what())).exec();

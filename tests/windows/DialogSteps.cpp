@@ -1,0 +1,158 @@
+#include "DialogSteps.h"
+
+#include <gtest/gtest.h>
+
+#include "Application.h"
+#include "Unit1.h"
+
+namespace kolvarin::testing {
+
+namespace {
+DialogSteps* current = nullptr;
+constexpr int kFileNameBox = 0x47C;   // cmb13, the name box of the common file dialog
+constexpr int kFileNameEdit = 0x480;  // edt1, its older form
+
+// The edit a name is typed into, inside the name box or the name box itself.
+constexpr int kFileTypes = 0x470;  // cmb1, the filter list
+
+HWND NameEdit(HWND dialog) {
+  HWND box = ::GetDlgItem(dialog, kFileNameBox);
+  if (box == nullptr) return ::GetDlgItem(dialog, kFileNameEdit);
+  for (HWND inner = box; inner != nullptr; inner = ::GetWindow(inner, GW_CHILD)) {
+    if (ClassOf(inner) == L"Edit") return inner;
+  }
+  return box;
+}
+}  // namespace
+
+DialogSteps::DialogSteps(std::vector<Step> steps, DWORD timeoutMs)
+    : steps_(std::move(steps)), deadline_(::GetTickCount() + timeoutMs) {
+  current = this;
+  timer_ = ::SetTimer(nullptr, 0, 30, &DialogSteps::Tick);
+}
+
+DialogSteps::~DialogSteps() {
+  ::KillTimer(nullptr, timer_);
+  current = nullptr;
+}
+
+void CALLBACK DialogSteps::Tick(HWND, UINT, UINT_PTR, DWORD) {
+  if (current != nullptr) current->Run();
+}
+
+void DialogSteps::Run() {
+  const HWND active = ::GetActiveWindow();
+  if (active == nullptr || active == Form1->Handle() || !::IsWindowVisible(active)) return;
+  if (next_ < steps_.size()) {
+    if (steps_[next_](active)) ++next_;
+    return;
+  }
+  if (static_cast<LONG>(::GetTickCount() - deadline_) < 0) return;
+  ADD_FAILURE() << "a window no step expected: " << ::testing::PrintToString(WindowTextOf(active));
+  ::PostMessageW(active, WM_COMMAND, IDCANCEL, 0);
+  ::PostMessageW(active, WM_CLOSE, 0, 0);
+}
+
+std::vector<std::wstring> FilterEntries(HWND dialog) {
+  const HWND types = ::GetDlgItem(dialog, kFileTypes);
+  std::vector<std::wstring> entries;
+  const auto count = ::SendMessageW(types, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    std::wstring text(static_cast<std::size_t>(::SendMessageW(types, CB_GETLBTEXTLEN, i, 0)) + 1,
+                      L'\0');
+    text.resize(static_cast<std::size_t>(
+        ::SendMessageW(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()))));
+    entries.push_back(text);
+  }
+  return entries;
+}
+
+int ChosenFilter(HWND dialog) {
+  return static_cast<int>(::SendMessageW(::GetDlgItem(dialog, kFileTypes), CB_GETCURSEL, 0, 0));
+}
+
+void ChooseFilter(HWND dialog, int index) {
+  const HWND types = ::GetDlgItem(dialog, kFileTypes);
+  ::SendMessageW(types, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  // As a choice made in the list: the selection changes, then ends.
+  for (const WORD notification : {CBN_SELCHANGE, CBN_SELENDOK}) {
+    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kFileTypes, notification),
+                   reinterpret_cast<LPARAM>(types));
+  }
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  ::GetClassNameW(window, name, 64);
+  return name;
+}
+
+std::wstring WindowTextOf(HWND window) {
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(
+      ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+std::vector<std::wstring> ChildTexts(HWND window, const wchar_t* windowClass) {
+  struct Search {
+    const wchar_t* windowClass;
+    std::vector<std::wstring> texts;
+  } search{windowClass, {}};
+  ::EnumChildWindows(
+      window,
+      [](HWND child, LPARAM found) -> BOOL {
+        auto& search = *reinterpret_cast<Search*>(found);
+        if (::lstrcmpiW(ClassOf(child).c_str(), search.windowClass) == 0) {
+          search.texts.push_back(WindowTextOf(child));
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.texts;
+}
+
+DialogSteps::Step ExpectMessage(std::wstring text) {
+  return [text](HWND box) {
+    if (ClassOf(box) != L"#32770" || ::GetDlgItem(box, IDOK) == nullptr) return false;
+    EXPECT_EQ(WindowTextOf(box), L"kolvarin");
+    std::vector<std::wstring> shown;
+    for (const std::wstring& label : ChildTexts(box, L"Static")) {
+      if (!label.empty()) shown.push_back(label);
+    }
+    EXPECT_EQ(shown, std::vector<std::wstring>{text});
+    ::SendMessageW(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    return true;
+  };
+}
+
+DialogSteps::Step TypeFileName(std::wstring path) {
+  return [path](HWND dialog) {
+    const HWND name = NameEdit(dialog);
+    if (name == nullptr || !::IsWindowVisible(name)) return false;
+    ::SetWindowTextW(name, path.c_str());
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK)));
+    return true;
+  };
+}
+
+DialogSteps::Step CancelDialog() {
+  return [](HWND dialog) {
+    if (ClassOf(dialog) != L"#32770") return false;
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDCANCEL)));
+    return true;
+  };
+}
+
+void HandleMessagesFor(DWORD ms) {
+  const DWORD end = ::GetTickCount() + ms;
+  while (static_cast<LONG>(::GetTickCount() - end) < 0) {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) TApplication::Deliver(message);
+    ::Sleep(5);
+  }
+}
+
+}  // namespace kolvarin::testing

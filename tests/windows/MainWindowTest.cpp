@@ -1,0 +1,289 @@
+// The Windows main window, read and driven through the Windows API as a user's clicks would.
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DialogSteps.h"
+#include "PlainModel.h"
+#include "TempDir.h"
+#include "Unit1.h"
+#include "WideText.h"
+
+namespace kolvarin {
+namespace {
+
+using testing::ChildTexts;
+using testing::ChooseFilter;
+using testing::ChosenFilter;
+using testing::ClassOf;
+using testing::DialogSteps;
+using testing::ExpectMessage;
+using testing::FilterEntries;
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::TypeFileName;
+using testing::WindowTextOf;
+
+std::wstring Native(const std::string& path) {
+  std::wstring wide = platform::Utf16(path);
+  for (wchar_t& c : wide) {
+    if (c == L'/') c = L'\\';
+  }
+  return wide;
+}
+
+RECT PlaceInClient(HWND control) {
+  RECT rect;
+  ::GetWindowRect(control, &rect);
+  ::MapWindowPoints(nullptr, ::GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+// Each test starts from the window as the program opens it.
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::SetWindowTextW(Form1->Edit1, L"");
+    ::SetWindowTextW(Form1->Edit2, L"");
+    ::SendMessageW(Form1->ComboBox1, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    Form1->OpenDialog1.FilterIndex = 1;
+  }
+
+  static void Click(HWND button, std::vector<DialogSteps::Step> steps) {
+    const DialogSteps driver(std::move(steps));
+    ::SendMessageW(button, BM_CLICK, 0, 0);
+    EXPECT_TRUE(driver.AllDone());
+  }
+
+  static void ChooseMethod(int index) {
+    ::SendMessageW(Form1->ComboBox1, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  }
+
+  static void Drop(const std::vector<std::wstring>& paths) {
+    std::size_t chars = 1;
+    for (const std::wstring& path : paths) chars += path.size() + 1;
+    const HGLOBAL memory = ::GlobalAlloc(GHND, sizeof(DROPFILES) + chars * sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    auto* out = reinterpret_cast<wchar_t*>(drop + 1);
+    for (const std::wstring& path : paths) {
+      path.copy(out, path.size());
+      out += path.size() + 1;
+    }
+    ::GlobalUnlock(memory);
+    ::SendMessageW(Form1->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(MainWindowTest, FrameIsFixedWithMinimiseOnly) {
+  const HWND form = Form1->Handle();
+  EXPECT_EQ(WindowTextOf(form), L"kolvarin ver0.1");
+  RECT client;
+  ::GetClientRect(form, &client);
+  EXPECT_EQ(client.right, 332);
+  EXPECT_EQ(client.bottom, 123);
+  const LONG_PTR style = ::GetWindowLongPtrW(form, GWL_STYLE);
+  EXPECT_TRUE(style & WS_MINIMIZEBOX);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+  EXPECT_FALSE(style & WS_THICKFRAME);
+  EXPECT_NE(::SendMessageW(form, WM_GETICON, ICON_BIG, 0) != 0 ||
+                ::GetClassLongPtrW(form, GCLP_HICON) != 0,
+            false);
+}
+
+TEST_F(MainWindowTest, ComponentsStandWhereDesigned) {
+  struct Expected {
+    HWND control;
+    const wchar_t* windowClass;
+    int left, top, width, height;
+    const wchar_t* text;
+  };
+  const Expected components[] = {
+      {Form1->Label1, L"Static", 16, 16, 96, 12, L"SASデータファイル"},
+      {Form1->Label2, L"Static", 16, 48, 98, 12, L"データ定義ファイル"},
+      {Form1->Label3, L"Static", 16, 80, 48, 12, L"変換方法"},
+      {Form1->Edit1, L"Edit", 120, 8, 121, 20, L""},
+      {Form1->Edit2, L"Edit", 120, 40, 121, 20, L""},
+      {Form1->Button1, L"Button", 248, 8, 73, 25, L"選択"},
+      {Form1->Button2, L"Button", 248, 40, 73, 25, L"選択"},
+      {Form1->Button3, L"Button", 248, 72, 73, 25, L"変換"},
+      {Form1->Button4, L"Button", 248, 104, 73, 17, L"about"},
+      {Form1->ComboBox1, L"ComboBox", 120, 72, 121, 20, L""},
+  };
+  for (const Expected& expected : components) {
+    SCOPED_TRACE(::testing::PrintToString(platform::Utf8(expected.text)));
+    EXPECT_EQ(ClassOf(expected.control), expected.windowClass);
+    EXPECT_EQ(WindowTextOf(expected.control), expected.text);
+    const RECT place = PlaceInClient(expected.control);
+    EXPECT_EQ(place.left, expected.left);
+    EXPECT_EQ(place.top, expected.top);
+    const int width = place.right - place.left;
+    const int height = place.bottom - place.top;
+    if (expected.windowClass == std::wstring(L"Static")) {
+      // A label grows to its text, never shrinks.
+      EXPECT_GE(width, expected.width);
+      EXPECT_GE(height, expected.height);
+    } else if (expected.windowClass == std::wstring(L"ComboBox")) {
+      // The system sizes a closed list to its font.
+      EXPECT_EQ(width, expected.width);
+      EXPECT_NEAR(height, expected.height, 4);
+    } else {
+      EXPECT_EQ(width, expected.width);
+      EXPECT_EQ(height, expected.height);
+    }
+  }
+}
+
+TEST_F(MainWindowTest, StartsEmptyWithReadOnlyEditsAndTheTwoMethods) {
+  EXPECT_EQ(::SendMessageW(Form1->ComboBox1, CB_GETCURSEL, 0, 0), CB_ERR);
+  EXPECT_EQ(::SendMessageW(Form1->ComboBox1, CB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(::GetWindowLongPtrW(Form1->ComboBox1, GWL_STYLE) & 3, CBS_DROPDOWNLIST);
+  for (const HWND edit : {Form1->Edit1, Form1->Edit2}) {
+    EXPECT_TRUE(::GetWindowLongPtrW(edit, GWL_STYLE) & ES_READONLY);
+    // Typing goes nowhere.
+    ::SetFocus(edit);
+    ::SendMessageW(edit, WM_CHAR, L'x', 0);
+    EXPECT_EQ(WindowTextOf(edit), L"");
+  }
+  Click(Form1->Button3, {ExpectMessage(L"変換方法を選択してください")});
+}
+
+TEST_F(MainWindowTest, TabGoesThroughTheComponentsInTheirOrder) {
+  const HWND order[] = {Form1->Edit1,   Form1->Edit2,   Form1->Button1,   Form1->Button2,
+                        Form1->Button3, Form1->Button4, Form1->ComboBox1, Form1->Edit1};
+  HWND at = ::GetNextDlgTabItem(Form1->Handle(), nullptr, FALSE);
+  EXPECT_EQ(at, order[0]);
+  for (std::size_t i = 1; i < std::size(order); ++i) {
+    at = ::GetNextDlgTabItem(Form1->Handle(), at, FALSE);
+    EXPECT_EQ(at, order[i]) << "stop " << i;
+  }
+}
+
+TEST_F(MainWindowTest, OpenDialogShowsTheFiltersAndAcceptsAMissingFile) {
+  const std::wstring missing = Native(dir_.PathOf("not-there.dat"));
+  std::vector<std::wstring> entries;
+  Click(Form1->Button1, {[&](HWND dialog) {
+          entries = FilterEntries(dialog);
+          return TypeFileName(missing)(dialog);
+        }});
+  EXPECT_EQ(entries,
+            (std::vector<std::wstring>{L"SASデータファイル(*.dat)", L"すべてのファイル(*.*)"}));
+  EXPECT_EQ(WindowTextOf(Form1->Edit1), missing);
+
+  Click(Form1->Button2, {[&](HWND dialog) {
+          entries = FilterEntries(dialog);
+          return testing::CancelDialog()(dialog);
+        }});
+  EXPECT_EQ(entries,
+            (std::vector<std::wstring>{L"データ定義ファイル(*.def)", L"すべてのファイル(*.*)"}));
+  EXPECT_EQ(WindowTextOf(Form1->Edit2), L"");
+  Click(Form1->Button1, {testing::CancelDialog()});
+  EXPECT_EQ(WindowTextOf(Form1->Edit1), missing);
+}
+
+TEST_F(MainWindowTest, FilterEntryEndedOnIsWhereTheNextOpenDialogStarts) {
+  const std::wstring file = Native(dir_.Write("data.txt", "1\n"));
+  int chosenAtStart = -1;
+  Click(Form1->Button1, {[&](HWND dialog) {
+          chosenAtStart = ChosenFilter(dialog);
+          ChooseFilter(dialog, 1);
+          return TypeFileName(file)(dialog);
+        }});
+  EXPECT_EQ(chosenAtStart, 0);
+  Click(Form1->Button2, {[&](HWND dialog) {
+          chosenAtStart = ChosenFilter(dialog);
+          return testing::CancelDialog()(dialog);
+        }});
+  EXPECT_EQ(chosenAtStart, 1);
+}
+
+struct EndToEnd {
+  int method;
+  const char* data;
+  const char* definition;
+  const wchar_t* saveFilter;
+  char separator;
+};
+
+class ConversionTest : public MainWindowTest, public ::testing::WithParamInterface<EndToEnd> {};
+
+TEST_P(ConversionTest, ConvertsByteForByteThroughTheDialogs) {
+  const EndToEnd& run = GetParam();
+  const std::wstring data = Native(dir_.Write("データ.dat", run.data));
+  const std::wstring definition = Native(dir_.Write("layout.def", run.definition));
+  const std::string output = dir_.PathOf("出力.out");
+  Click(Form1->Button1, {TypeFileName(data)});
+  Click(Form1->Button2, {TypeFileName(definition)});
+  ChooseMethod(run.method);
+  std::vector<std::wstring> entries;
+  Click(Form1->Button3, {[&](HWND dialog) {
+                           entries = FilterEntries(dialog);
+                           return TypeFileName(Native(output))(dialog);
+                         },
+                         ExpectMessage(L"complete!")});
+  EXPECT_EQ(entries, std::vector<std::wstring>{run.saveFilter});
+  const std::string expected = model::Convert(run.data, run.definition, run.separator);
+  EXPECT_NE(expected.find(run.separator), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(output), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothMethods, ConversionTest,
+                         ::testing::Values(EndToEnd{0,
+                                                    "12 3.4\r\nab\x82\xa0z\r\n\x1a"
+                                                    "after",
+                                                    "213\r\n", L"csvファイル(*.csv)", ','},
+                                           EndToEnd{1, "12 3.4\nab\x82\xa0z\n", "213\n",
+                                                    L"タブ区切りファイル(*.dat)", '\t'}));
+
+TEST_F(MainWindowTest, EveryFailureIsSaidInItsOwnWords) {
+  const std::wstring data = Native(dir_.Write("in.dat", "12\n"));
+  const std::wstring definition = Native(dir_.Write("in.def", "2\n"));
+  const std::wstring missing = Native(dir_.PathOf("missing.dat"));
+  ChooseMethod(0);
+
+  ::SetWindowTextW(Form1->Edit1, missing.c_str());
+  Click(Form1->Button3, {ExpectMessage(L"SASデータファイルが開けません")});
+  ::SetWindowTextW(Form1->Edit1, data.c_str());
+  ::SetWindowTextW(Form1->Edit2, missing.c_str());
+  Click(Form1->Button3, {ExpectMessage(L"データ定義ファイルが開けません")});
+  ::SetWindowTextW(Form1->Edit2, definition.c_str());
+
+  const std::wstring folder = Native(dir_.path());
+  Click(Form1->Button3, {TypeFileName(folder + L"\\no-such-folder\\out.csv"),
+                         ExpectMessage(L"出力ファイルを作成できません")});
+  // The data file under another spelling: upper case, and the other slash.
+  std::wstring sameFile = data;
+  for (wchar_t& c : sameFile) c = static_cast<wchar_t>(::towupper(c));
+  Click(Form1->Button3,
+        {TypeFileName(sameFile), ExpectMessage(L"入力ファイルと同じファイルには出力できません")});
+  EXPECT_EQ(ReadFileBytes(platform::Utf8(data)), "12\n");
+  // Cancelling the save dialog says nothing.
+  Click(Form1->Button3, {testing::CancelDialog()});
+}
+
+TEST_F(MainWindowTest, DropFillsTheEditsByTheNamesOfTheFiles) {
+  const std::wstring data = Native(dir_.Write("a.dat", "1\n"));
+  const std::wstring definition = Native(dir_.Write("b.DEF", "1\n"));
+  Drop({definition, data});
+  EXPECT_EQ(WindowTextOf(Form1->Edit1), data);
+  EXPECT_EQ(WindowTextOf(Form1->Edit2), definition);
+
+  SetUp();
+  Drop({Native(dir_.path())});                                // a folder
+  Drop({data, Native(dir_.Write("c.dat", ""))});              // two data files
+  Drop({data, definition, Native(dir_.Write("d.dat", ""))});  // three files
+  EXPECT_EQ(WindowTextOf(Form1->Edit1), L"");
+  EXPECT_EQ(WindowTextOf(Form1->Edit2), L"");
+}
+
+}  // namespace
+}  // namespace kolvarin

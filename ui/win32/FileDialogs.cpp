@@ -1,0 +1,57 @@
+#include "FileDialogs.h"
+
+#include <windows.h>
+
+#include <commdlg.h>
+
+#include "Application.h"
+#include "WideText.h"
+
+namespace kolvarin {
+
+using platform::Utf16;
+
+namespace {
+
+// The common dialog wants its entries separated by NULs and ended by two.
+std::wstring FilterList(const std::string& filter) {
+  std::wstring list = Utf16(filter);
+  for (wchar_t& c : list) {
+    if (c == L'|') c = L'\0';
+  }
+  list.push_back(L'\0');
+  list.push_back(L'\0');
+  return list;
+}
+
+}  // namespace
+
+bool TFileDialog::Execute() {
+  const std::wstring filter = FilterList(Filter);
+  const std::wstring initialDir = Utf16(InitialDir);
+  const std::wstring defaultExt = Utf16(DefaultExt);
+  std::wstring file = Utf16(FileName);
+  file.resize(MAX_PATH, L'\0');
+
+  OPENFILENAMEW dialog = {};
+  dialog.lStructSize = sizeof(dialog);
+  dialog.hwndOwner = Application() != nullptr ? Application()->Owner() : nullptr;
+  dialog.lpstrFilter = filter.c_str();
+  dialog.nFilterIndex = static_cast<DWORD>(FilterIndex);
+  dialog.lpstrFile = file.data();
+  dialog.nMaxFile = static_cast<DWORD>(file.size());
+  dialog.lpstrInitialDir = initialDir.empty() ? nullptr : initialDir.c_str();
+  dialog.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
+  // Read-only box hidden and a sizable dialog, nothing else: no question before an existing file
+  // is overwritten, no demand that the file exists. Our paths are whole, so the working folder
+  // stays where it was.
+  dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
+  const BOOL confirmed = save_ ? ::GetSaveFileNameW(&dialog) : ::GetOpenFileNameW(&dialog);
+  if (!confirmed) return false;
+  file.resize(file.find(L'\0'));
+  FileName = platform::Utf8(file);
+  FilterIndex = static_cast<int>(dialog.nFilterIndex);
+  return true;
+}
+
+}  // namespace kolvarin

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FormDesign.h"
+#include "XpmPicture.h"
+
+namespace kolvarin {
+
+// A top-level window built from its design: the frame, the components with the form font and
+// the tab order, every size and place scaled from 96 DPI to the monitor's and redone when the
+// window moves to a monitor of another density. Destroying the object destroys the window.
+class TForm {
+ public:
+  TForm(const FormDesign& design, HWND owner);
+  virtual ~TForm();
+  TForm(const TForm&) = delete;
+  TForm& operator=(const TForm&) = delete;
+
+  HWND Handle() const { return window_; }
+  HWND Component(std::string_view name) const;
+  const FormDesign& Design() const { return design_; }
+
+  void Show();
+  // Centred on the monitor it is on, as designed for forms without a place of their own.
+  void CentreOnScreen();
+
+ protected:
+  // A click on one of the form's buttons, by mouse, Space, or Enter.
+  virtual void Click(HWND /*button*/) {}
+  virtual void Escape() {}
+  // The close box, Alt+F4, or the system menu's close.
+  virtual void CloseAsked() {}
+  // Any message before the form's own handling; true when handled, with `result` set.
+  virtual bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+  void Build();
+  void Layout(UINT dpi);
+  void Enter();
+
+  const FormDesign& design_;
+  HWND window_ = nullptr;
+  std::vector<HWND> components_;  // as the design lists them
+  HFONT font_ = nullptr;
+  UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+  HWND focus_ = nullptr;  // kept while another window is active
+};
+
+// Scales a length at 96 DPI to `dpi`.
+int Scale(int length, UINT dpi);
+
+// The text of a window, and setting it, in UTF-8.
+std::string TextOf(HWND window);
+void SetText(HWND window, std::string_view text);
+
+// The picture an image component shows, stretched to its size; it must outlive the component.
+void SetPicture(HWND image, const XpmPicture& picture);
+
+// The wait cursor over every window of the program, while it is busy.
+void ShowWaitCursor(bool wait);
+
+}  // namespace kolvarin

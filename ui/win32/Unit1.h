@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ConversionCommand.h"
+#include "FileDialogs.h"
+#include "Form.h"
+#include "ProgressPacing.h"
+
+namespace kolvarin {
+
+class TProgressWindow;
+
+// The main window: the data file and the definition file, each chosen through the shared open
+// dialog, the method list, the convert button and the About button.
+class TForm1 : public TForm, private ConversionView {
+ public:
+  explicit TForm1(HWND owner = nullptr);
+  ~TForm1() override;
+
+  HWND Label1;
+  HWND Label2;
+  HWND Label3;
+  HWND Edit1;
+  HWND Edit2;
+  HWND Button1;
+  HWND Button2;
+  HWND Button3;
+  HWND Button4;
+  HWND ComboBox1;
+  TOpenDialog OpenDialog1;
+  TSaveDialog SaveDialog1;
+
+  void Button1Click();  // choose the data file
+  void Button2Click();  // choose the definition file
+  void Button3Click();  // convert
+  void Button4Click();  // About
+
+ protected:
+  void Click(HWND button) override;
+  // Closing the window while a conversion runs stops it, asks nothing, and then closes.
+  void CloseAsked() override;
+  // Files dropped on the window, and the end of the program when the window goes.
+  bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+ private:
+  void ChooseInto(HWND edit, std::string_view filter);
+  void Drop(HDROP drop);
+  // Handles the messages waiting, except input for this window.
+  void HandleWaitingMessages();
+
+  std::string ComboBox1Text() const override;
+  std::string Edit1Text() const override;
+  std::string Edit2Text() const override;
+  void SetSaveDialog1Filter(std::string_view filter) override;
+  bool ExecuteSaveDialog1() override;
+  std::string SaveDialog1FileName() const override;
+  void ShowMessage(std::string_view text) override;
+  void SetBusy(bool busy) override;
+  bool ReportProgress(std::uint64_t bytesRead, std::int64_t totalBytes) override;
+
+  // What a conversion that is running needs while it keeps the window alive.
+  struct Conversion {
+    ProgressPacing pacing;
+    std::unique_ptr<TProgressWindow> progress;
+    bool closeAsked = false;
+  };
+  std::unique_ptr<Conversion> conversion_;
+  bool closeAfterConversion_ = false;
+};
+
+extern TForm1* Form1;
+
+}  // namespace kolvarin
