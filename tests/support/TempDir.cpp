@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,8 +79,16 @@ std::vector<std::string> FolderEntries(const std::string& path) {
 // Kernel handles rather than descriptors; the difference before and after is what counts.
 int OpenDescriptorCount() {
   DWORD count = 0;
-  ::GetProcessHandleCount(::GetCurrentProcess(), &count);
-  return static_cast<int>(count);
+  if (::GetProcessHandleCount(::GetCurrentProcess(), &count) && count > 0) {
+    return static_cast<int>(count);
+  }
+  // Wine does not count them: the handle values that name something are counted instead.
+  int valid = 0;
+  for (std::uintptr_t value = 4; value < 0x4000; value += 4) {
+    DWORD flags = 0;
+    if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++valid;
+  }
+  return valid;
 }
 #else
 int OpenDescriptorCount() {

@@ -45,7 +45,10 @@ class ConversionCommandTest : public ::testing::TestWithParam<CommandCase> {
     definitionPath_ = dir_.Write("layout.def", kDefinition);
     dir_.Write("existing.csv", kOldOutput);
     std::filesystem::create_directory(dir_.PathOf("folder"));
-    std::filesystem::create_symlink(dataPath_, dir_.PathOf("data-link.csv"));
+    // Wine makes no symbolic links; the case that needs one is skipped there.
+    std::error_code error;
+    std::filesystem::create_symlink(dataPath_, dir_.PathOf(kLink), error);
+    linkMade_ = !error;
     std::filesystem::create_hard_link(definitionPath_, dir_.PathOf("layout-hard.csv"));
   }
 
@@ -57,13 +60,17 @@ class ConversionCommandTest : public ::testing::TestWithParam<CommandCase> {
     return dir_.PathOf(name);
   }
 
+  static constexpr const char* kLink = "data-link.csv";
+
   TempDir dir_;
   std::string dataPath_;
   std::string definitionPath_;
+  bool linkMade_ = false;
 };
 
 TEST_P(ConversionCommandTest, FollowsItsPath) {
   const CommandCase& c = GetParam();
+  if (c.output == kLink && !linkMade_) GTEST_SKIP() << "no symbolic link can be made here";
   FakeWindow window;
   window.method = c.method;
   window.dataPath = Resolve(c.data);

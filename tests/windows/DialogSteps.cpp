@@ -112,10 +112,18 @@ std::vector<std::wstring> ChildTexts(HWND window, const wchar_t* windowClass) {
   return search.texts;
 }
 
-DialogSteps::Step ExpectMessage(std::wstring text) {
-  return [text](HWND box) {
+DialogSteps::Step ExpectMessage(std::wstring text, bool stopIcon) {
+  return [text, stopIcon](HWND box) {
     if (ClassOf(box) != L"#32770" || ::GetDlgItem(box, IDOK) == nullptr) return false;
     EXPECT_EQ(WindowTextOf(box), L"kolvarin");
+    bool icon = false;
+    for (HWND child = ::GetWindow(box, GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+      const auto style = ::GetWindowLongPtrW(child, GWL_STYLE);
+      icon |= ClassOf(child) == L"Static" && (style & SS_TYPEMASK) == SS_ICON &&
+              ::IsWindowVisible(child) && ::SendMessageW(child, STM_GETICON, 0, 0) != 0;
+    }
+    EXPECT_EQ(icon, stopIcon) << "an icon in the box";
     std::vector<std::wstring> shown;
     for (const std::wstring& label : ChildTexts(box, L"Static")) {
       if (!label.empty()) shown.push_back(label);

@@ -42,9 +42,10 @@ std::vector<std::wstring> FilterEntries(HWND dialog);
 int ChosenFilter(HWND dialog);
 void ChooseFilter(HWND dialog, int index);
 
-// Steps: a message box whose text is checked and which is then confirmed; a file dialog into
+// Steps: a message box whose text is checked, with no icon or the stop icon, and which is then
+// confirmed; a file dialog into
 // whose name box `path` is typed and which is then confirmed (or cancelled).
-DialogSteps::Step ExpectMessage(std::wstring text);
+DialogSteps::Step ExpectMessage(std::wstring text, bool stopIcon = false);
 DialogSteps::Step TypeFileName(std::wstring path);
 DialogSteps::Step CancelDialog();
 // Handles the messages of this thread for `ms` milliseconds.

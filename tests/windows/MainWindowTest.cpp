@@ -3,6 +3,7 @@
 
 #include <shlobj.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,30 @@ TEST_F(MainWindowTest, FrameIsFixedWithMinimiseOnly) {
   EXPECT_NE(::SendMessageW(form, WM_GETICON, ICON_BIG, 0) != 0 ||
                 ::GetClassLongPtrW(form, GCLP_HICON) != 0,
             false);
+}
+
+TEST_F(MainWindowTest, FontIsTwelvePixelShiftJisPGothic) {
+  for (const HWND control : {Form1->Label1, Form1->Edit1, Form1->Button4, Form1->ComboBox1}) {
+    const auto font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
+    LOGFONTW asked = {};
+    ASSERT_TRUE(::GetObjectW(font, sizeof(asked), &asked));
+    EXPECT_EQ(asked.lfHeight, -12);
+    EXPECT_EQ(asked.lfCharSet, SHIFTJIS_CHARSET);
+    EXPECT_STREQ(asked.lfFaceName, L"ＭＳ Ｐゴシック");
+  }
+  // What the font mapper made of it: here the replacement the wine prefix names.
+  const HDC dc = ::GetDC(Form1->Handle());
+  const HGDIOBJ before =
+      ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(Form1->Label1, WM_GETFONT, 0, 0)));
+  wchar_t face[LF_FACESIZE] = {};
+  ::GetTextFaceW(dc, LF_FACESIZE, face);
+  TEXTMETRICW metrics = {};
+  ::GetTextMetricsW(dc, &metrics);
+  ::SelectObject(dc, before);
+  ::ReleaseDC(Form1->Handle(), dc);
+  std::printf("the form font maps to %s, %ld pixels high\n", platform::Utf8(face).c_str(),
+              metrics.tmHeight);
+  EXPECT_EQ(metrics.tmCharSet, SHIFTJIS_CHARSET);
 }
 
 TEST_F(MainWindowTest, ComponentsStandWhereDesigned) {
@@ -283,6 +308,69 @@ TEST_F(MainWindowTest, DropFillsTheEditsByTheNamesOfTheFiles) {
   Drop({data, definition, Native(dir_.Write("d.dat", ""))});  // three files
   EXPECT_EQ(WindowTextOf(Form1->Edit1), L"");
   EXPECT_EQ(WindowTextOf(Form1->Edit2), L"");
+}
+
+}  // namespace
+}  // namespace kolvarin
+
+namespace kolvarin {
+namespace {
+
+// A conversion long enough to show its progress: one-byte fields, the slowest kind.
+class LongConversionTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    std::string record(79, '7');
+    record += '\n';
+    std::string block;
+    for (int i = 0; i < 4096; ++i) block += record;
+    std::string data;
+    for (int i = 0; i < 400; ++i) data += block;  // 131 MB
+    ::SetWindowTextW(Form1->Edit1, Native(dir_.Write("big.dat", data)).c_str());
+    ::SetWindowTextW(Form1->Edit2,
+                     Native(dir_.Write("big.def", std::string(79, '1') + "\n")).c_str());
+    ChooseMethod(0);
+    testing::WriteFileBytes(output_, "old output\n");
+  }
+
+  static bool IsProgressWindow(HWND window) {
+    return ChildTexts(window, L"Button") == std::vector<std::wstring>{L"キャンセル"};
+  }
+
+  const std::string output_ = dir_.PathOf("big.csv");
+};
+
+TEST_F(LongConversionTest, CancelStopsItAndKeepsTheOldOutput) {
+  std::wstring caption;
+  Click(Form1->Button3, {TypeFileName(Native(output_)),
+                         [&](HWND window) {
+                           if (!IsProgressWindow(window)) return false;
+                           caption = WindowTextOf(window);
+                           ::SendMessageW(::FindWindowExW(window, nullptr, L"Button", nullptr),
+                                          BM_CLICK, 0, 0);
+                           return true;
+                         },
+                         ExpectMessage(L"変換を中止しました")});
+  EXPECT_EQ(caption, L"kolvarin");
+  EXPECT_EQ(ReadFileBytes(output_), "old output\n");
+  EXPECT_EQ(testing::FolderEntries(dir_.path()),
+            (std::vector<std::string>{"big.csv", "big.dat", "big.def"}));
+}
+
+TEST_F(LongConversionTest, ClosingTheWindowStopsItWithoutAQuestion) {
+  bool closed = false;
+  Click(Form1->Button3, {TypeFileName(Native(output_)), [&](HWND window) {
+                           if (!IsProgressWindow(window)) return false;
+                           ::SendMessageW(Form1->Handle(), WM_CLOSE, 0, 0);  // the close box
+                           closed = true;
+                           return true;
+                         }});
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(ReadFileBytes(output_), "old output\n");
+  // The window closes once the click is over; taken back here, so the other tests keep it.
+  MSG close;
+  EXPECT_TRUE(::PeekMessageW(&close, Form1->Handle(), WM_CLOSE, WM_CLOSE, PM_REMOVE));
 }
 
 }  // namespace

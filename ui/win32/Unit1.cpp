@@ -74,7 +74,7 @@ void TForm1::Button3Click() {
   RunConversionCommand(*this);
   if (closeAfterConversion_) {
     closeAfterConversion_ = false;
-    CloseAsked();
+    ::PostMessageW(Handle(), WM_CLOSE, 0, 0);  // once this click is over
   }
 }
 

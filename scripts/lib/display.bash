@@ -1,0 +1,23 @@
+# Sourced: a display of our own under Xvfb, numbered by the server itself so that no other server
+# can answer for it, with openbox managing its windows as a desktop's window manager would.
+# start_display sets DISPLAY; stop_display ends both.
+
+start_display() {
+  exec 7< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null)
+  display_server=$!
+  local number
+  read -r -t 30 number <&7 || { echo "Xvfb did not start"; return 1; }
+  export DISPLAY=":$number"
+  openbox >/dev/null 2>&1 &
+  window_manager=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  echo "openbox did not start"
+  return 1
+}
+
+stop_display() {
+  kill "${window_manager:-}" "${display_server:-}" 2>/dev/null || true
+}
