@@ -18,6 +18,20 @@ start_display() {
   return 1
 }
 
+# Writes the picture of a window with its frame, cut from the whole screen, to a file.
+shoot_window() {
+  local x y width height left right top bottom
+  x=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p')
+  y=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left Y: *//p')
+  width=$(xwininfo -id "$1" | sed -n 's/.*Width: *//p')
+  height=$(xwininfo -id "$1" | sed -n 's/.*Height: *//p')
+  read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  import -window root \
+    -crop "$((width + left + right))x$((height + top + bottom))+$((x - left))+$((y - top))" \
+    +repage "$2"
+  echo "$2"
+}
+
 stop_display() {
   kill "${window_manager:-}" "${display_server:-}" 2>/dev/null || true
 }

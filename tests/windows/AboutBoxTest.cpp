@@ -39,8 +39,9 @@ TEST(AboutBoxTest, ShowsTheProgramAndItsCreditsOverTheDisabledMainWindow) {
     EXPECT_EQ(WindowTextOf(box), L"バージョン情報");
     RECT client;
     ::GetClientRect(box, &client);
-    EXPECT_EQ(client.right, 298);
-    EXPECT_EQ(client.bottom, 213);
+    const int dpi = static_cast<int>(::GetDpiForWindow(box));
+    EXPECT_EQ(client.right, ::MulDiv(298, dpi, 96));
+    EXPECT_EQ(client.bottom, ::MulDiv(213, dpi, 96));
     const LONG_PTR style = ::GetWindowLongPtrW(box, GWL_STYLE);
     EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
     EXPECT_TRUE(::GetWindowLongPtrW(box, GWL_EXSTYLE) & WS_EX_DLGMODALFRAME);

@@ -38,6 +38,11 @@ std::wstring Native(const std::string& path) {
   return wide;
 }
 
+// A length of the design at the window's density; the design's pixels are at 96 DPI.
+int Scaled(int length) {
+  return ::MulDiv(length, static_cast<int>(::GetDpiForWindow(Form1->Handle())), 96);
+}
+
 RECT PlaceInClient(HWND control) {
   RECT rect;
   ::GetWindowRect(control, &rect);
@@ -89,8 +94,8 @@ TEST_F(MainWindowTest, FrameIsFixedWithMinimiseOnly) {
   EXPECT_EQ(WindowTextOf(form), L"kolvarin ver0.1");
   RECT client;
   ::GetClientRect(form, &client);
-  EXPECT_EQ(client.right, 332);
-  EXPECT_EQ(client.bottom, 123);
+  EXPECT_EQ(client.right, Scaled(332));
+  EXPECT_EQ(client.bottom, Scaled(123));
   const LONG_PTR style = ::GetWindowLongPtrW(form, GWL_STYLE);
   EXPECT_TRUE(style & WS_MINIMIZEBOX);
   EXPECT_TRUE(style & WS_SYSMENU);
@@ -106,7 +111,7 @@ TEST_F(MainWindowTest, FontIsTwelvePixelShiftJisPGothic) {
     const auto font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
     LOGFONTW asked = {};
     ASSERT_TRUE(::GetObjectW(font, sizeof(asked), &asked));
-    EXPECT_EQ(asked.lfHeight, -12);
+    EXPECT_EQ(asked.lfHeight, -Scaled(12));
     EXPECT_EQ(asked.lfCharSet, SHIFTJIS_CHARSET);
     EXPECT_STREQ(asked.lfFaceName, L"ＭＳ Ｐゴシック");
   }
@@ -126,6 +131,7 @@ TEST_F(MainWindowTest, FontIsTwelvePixelShiftJisPGothic) {
 }
 
 TEST_F(MainWindowTest, ComponentsStandWhereDesigned) {
+  std::printf("at %u DPI\n", ::GetDpiForWindow(Form1->Handle()));
   struct Expected {
     HWND control;
     const wchar_t* windowClass;
@@ -149,21 +155,21 @@ TEST_F(MainWindowTest, ComponentsStandWhereDesigned) {
     EXPECT_EQ(ClassOf(expected.control), expected.windowClass);
     EXPECT_EQ(WindowTextOf(expected.control), expected.text);
     const RECT place = PlaceInClient(expected.control);
-    EXPECT_EQ(place.left, expected.left);
-    EXPECT_EQ(place.top, expected.top);
+    EXPECT_EQ(place.left, Scaled(expected.left));
+    EXPECT_EQ(place.top, Scaled(expected.top));
     const int width = place.right - place.left;
     const int height = place.bottom - place.top;
     if (expected.windowClass == std::wstring(L"Static")) {
       // A label grows to its text, never shrinks.
-      EXPECT_GE(width, expected.width);
-      EXPECT_GE(height, expected.height);
+      EXPECT_GE(width, Scaled(expected.width));
+      EXPECT_GE(height, Scaled(expected.height));
     } else if (expected.windowClass == std::wstring(L"ComboBox")) {
       // The system sizes a closed list to its font.
-      EXPECT_EQ(width, expected.width);
-      EXPECT_NEAR(height, expected.height, 4);
+      EXPECT_EQ(width, Scaled(expected.width));
+      EXPECT_NEAR(height, Scaled(expected.height), Scaled(4));
     } else {
-      EXPECT_EQ(width, expected.width);
-      EXPECT_EQ(height, expected.height);
+      EXPECT_EQ(width, Scaled(expected.width));
+      EXPECT_EQ(height, Scaled(expected.height));
     }
   }
 }
