@@ -1,20 +1,11 @@
-// The program on Windows.
-#include <exception>
-
+// The program on Windows; its icon, manifest and version information come from kolvarin.rc.
 #include "Application.h"
+#include "StartUp.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
 int main() {
   kolvarin::TApplication application;
-  try {
-    application.Initialize();
-    application.Title = "kolvarin";
-    application.CreateForm(kolvarin::Form1);
-    application.CreateForm(kolvarin::AboutBox);
-    application.Run();
-  } catch (const std::exception& error) {
-    application.ShowException(error);
-  }
-  return 0;
+  return kolvarin::RunProgram(
+      application, [] {}, kolvarin::Form1, kolvarin::AboutBox);
 }

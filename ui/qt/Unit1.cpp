@@ -159,16 +159,11 @@ void TForm1::Button2Click() { ChooseInto(Edit2, FromUtf8(form1::kDefinitionFileF
 
 void TForm1::Button3Click() {
   RunConversionCommand(*this);
-  if (closeAfterConversion_) {
-    closeAfterConversion_ = false;
-    close();
-  }
+  if (session_.TakeDeferredClose()) close();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (conversion_ != nullptr) {
-    conversion_->closeAsked = true;
-    closeAfterConversion_ = true;
+  if (session_.DeferClose()) {
     event->ignore();
     return;
   }
@@ -176,7 +171,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (conversion_ != nullptr && IsInput(event->type()) && watched->isWidgetType() &&
+  if (session_.Running() && IsInput(event->type()) && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->window() == this) {
     return true;
   }
@@ -202,34 +197,38 @@ bool TForm1::ExecuteSaveDialog1() { return SaveDialog1.Execute(); }
 std::string TForm1::SaveDialog1FileName() const { return PathBytes(SaveDialog1.FileName); }
 
 void TForm1::ShowMessage(std::string_view text) {
-  if (closeAfterConversion_) return;  // the user is leaving and wants no question
+  if (session_.Leaving()) return;  // the user is leaving and wants no question
   kolvarin::ShowMessage(FromUtf8(text));
 }
 
 void TForm1::SetBusy(bool busy) {
   if (busy) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    conversion_ = std::make_unique<Conversion>();
+    session_.Start();
     qApp->installEventFilter(this);
   } else {
     qApp->removeEventFilter(this);
-    conversion_.reset();
+    progress_.reset();
+    session_.Finish();
     QApplication::restoreOverrideCursor();
   }
 }
 
 bool TForm1::ReportProgress(std::uint64_t bytesRead, std::int64_t totalBytes) {
-  Conversion& conversion = *conversion_;
-  if (conversion.pacing.TimeToHandleEvents()) {
-    if (conversion.progress == nullptr && conversion.pacing.TimeToShowProgress()) {
-      conversion.progress = std::make_unique<TProgressWindow>(this);
-      conversion.progress->show();
-    }
-    if (conversion.progress != nullptr) conversion.progress->SetProgress(bytesRead, totalBytes);
-    QCoreApplication::processEvents();
-  }
-  return !conversion.closeAsked &&
-         (conversion.progress == nullptr || !conversion.progress->StopAsked());
+  return session_.Report(*this, bytesRead, totalBytes);
 }
+
+void TForm1::OpenProgressWindow() {
+  progress_ = std::make_unique<TProgressWindow>(this);
+  progress_->show();
+}
+
+void TForm1::ShowProgress(std::uint64_t done, std::int64_t total) {
+  progress_->SetProgress(done, total);
+}
+
+bool TForm1::StopAskedInProgressWindow() const { return progress_->StopAsked(); }
+
+void TForm1::HandleWaitingEvents() { QCoreApplication::processEvents(); }
 
 }  // namespace kolvarin

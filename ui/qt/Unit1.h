@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "ConversionCommand.h"
+#include "ConversionSession.h"
 #include "FileDialogs.h"
-#include "ProgressPacing.h"
 
 class QComboBox;
 class QLabel;
@@ -19,7 +19,7 @@ class TProgressWindow;
 
 // The main window: the data file and the definition file, each chosen through the shared open
 // dialog, the method list, the convert button and the About button.
-class TForm1 : public QWidget, private ConversionView {
+class TForm1 : public QWidget, private ConversionView, private ConversionSession::Window {
  public:
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
@@ -65,14 +65,13 @@ class TForm1 : public QWidget, private ConversionView {
   void SetBusy(bool busy) override;
   bool ReportProgress(std::uint64_t bytesRead, std::int64_t totalBytes) override;
 
-  // What a conversion that is running needs while it keeps the window alive.
-  struct Conversion {
-    ProgressPacing pacing;
-    std::unique_ptr<TProgressWindow> progress;
-    bool closeAsked = false;
-  };
-  std::unique_ptr<Conversion> conversion_;
-  bool closeAfterConversion_ = false;
+  void OpenProgressWindow() override;
+  void ShowProgress(std::uint64_t done, std::int64_t total) override;
+  bool StopAskedInProgressWindow() const override;
+  void HandleWaitingEvents() override;
+
+  ConversionSession session_;
+  std::unique_ptr<TProgressWindow> progress_;
 };
 
 extern TForm1* Form1;

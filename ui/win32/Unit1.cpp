@@ -72,10 +72,7 @@ void TForm1::Button2Click() { ChooseInto(Edit2, form1::kDefinitionFileFilter); }
 
 void TForm1::Button3Click() {
   RunConversionCommand(*this);
-  if (closeAfterConversion_) {
-    closeAfterConversion_ = false;
-    ::PostMessageW(Handle(), WM_CLOSE, 0, 0);  // once this click is over
-  }
+  if (session_.TakeDeferredClose()) ::PostMessageW(Handle(), WM_CLOSE, 0, 0);  // after the click
 }
 
 void TForm1::Button4Click() {
@@ -83,12 +80,7 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::CloseAsked() {
-  if (conversion_ != nullptr) {
-    conversion_->closeAsked = true;
-    closeAfterConversion_ = true;
-    return;
-  }
-  ::DestroyWindow(Handle());
+  if (!session_.DeferClose()) ::DestroyWindow(Handle());
 }
 
 void TForm1::Drop(HDROP drop) {
@@ -144,20 +136,36 @@ bool TForm1::ExecuteSaveDialog1() { return SaveDialog1.Execute(); }
 std::string TForm1::SaveDialog1FileName() const { return SaveDialog1.FileName; }
 
 void TForm1::ShowMessage(std::string_view text) {
-  if (closeAfterConversion_) return;  // the user is leaving and wants no question
+  if (session_.Leaving()) return;  // the user is leaving and wants no question
   kolvarin::ShowMessage(text);
 }
 
 void TForm1::SetBusy(bool busy) {
   ShowWaitCursor(busy);
   if (busy) {
-    conversion_ = std::make_unique<Conversion>();
+    session_.Start();
   } else {
-    conversion_.reset();
+    progress_.reset();
+    session_.Finish();
   }
 }
 
-void TForm1::HandleWaitingMessages() {
+bool TForm1::ReportProgress(std::uint64_t bytesRead, std::int64_t totalBytes) {
+  return session_.Report(*this, bytesRead, totalBytes);
+}
+
+void TForm1::OpenProgressWindow() {
+  progress_ = std::make_unique<TProgressWindow>(Handle());
+  progress_->Show();
+}
+
+void TForm1::ShowProgress(std::uint64_t done, std::int64_t total) {
+  progress_->SetProgress(done, total);
+}
+
+bool TForm1::StopAskedInProgressWindow() const { return progress_->StopAsked(); }
+
+void TForm1::HandleWaitingEvents() {
   MSG message;
   while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
@@ -171,20 +179,6 @@ void TForm1::HandleWaitingMessages() {
     }
     TApplication::Deliver(message);
   }
-}
-
-bool TForm1::ReportProgress(std::uint64_t bytesRead, std::int64_t totalBytes) {
-  Conversion& conversion = *conversion_;
-  if (conversion.pacing.TimeToHandleEvents()) {
-    if (conversion.progress == nullptr && conversion.pacing.TimeToShowProgress()) {
-      conversion.progress = std::make_unique<TProgressWindow>(Handle());
-      conversion.progress->Show();
-    }
-    if (conversion.progress != nullptr) conversion.progress->SetProgress(bytesRead, totalBytes);
-    HandleWaitingMessages();
-  }
-  return !conversion.closeAsked &&
-         (conversion.progress == nullptr || !conversion.progress->StopAsked());
 }
 
 }  // namespace kolvarin

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "ConversionCommand.h"
+#include "ConversionSession.h"
 #include "FileDialogs.h"
 #include "Form.h"
-#include "ProgressPacing.h"
 
 namespace kolvarin {
 
@@ -14,7 +14,7 @@ class TProgressWindow;
 
 // The main window: the data file and the definition file, each chosen through the shared open
 // dialog, the method list, the convert button and the About button.
-class TForm1 : public TForm, private ConversionView {
+class TForm1 : public TForm, private ConversionView, private ConversionSession::Window {
  public:
   explicit TForm1(HWND owner = nullptr);
   ~TForm1() override;
@@ -47,8 +47,6 @@ class TForm1 : public TForm, private ConversionView {
  private:
   void ChooseInto(HWND edit, std::string_view filter);
   void Drop(HDROP drop);
-  // Handles the messages waiting, except input for this window.
-  void HandleWaitingMessages();
 
   std::string ComboBox1Text() const override;
   std::string Edit1Text() const override;
@@ -60,14 +58,13 @@ class TForm1 : public TForm, private ConversionView {
   void SetBusy(bool busy) override;
   bool ReportProgress(std::uint64_t bytesRead, std::int64_t totalBytes) override;
 
-  // What a conversion that is running needs while it keeps the window alive.
-  struct Conversion {
-    ProgressPacing pacing;
-    std::unique_ptr<TProgressWindow> progress;
-    bool closeAsked = false;
-  };
-  std::unique_ptr<Conversion> conversion_;
-  bool closeAfterConversion_ = false;
+  void OpenProgressWindow() override;
+  void ShowProgress(std::uint64_t done, std::int64_t total) override;
+  bool StopAskedInProgressWindow() const override;
+  void HandleWaitingEvents() override;  // all but input for this window
+
+  ConversionSession session_;
+  std::unique_ptr<TProgressWindow> progress_;
 };
 
 extern TForm1* Form1;
