@@ -188,6 +188,13 @@ TEST_F(MainWindowTest, StartsEmptyWithReadOnlyEditsAndTheTwoMethods) {
   Click(Form1->Button3, {ExpectMessage(L"変換方法を選択してください")});
 }
 
+TEST_F(MainWindowTest, EachBoxIsNamedByTheLabelBeforeIt) {
+  // What a screen reader names a box by: the static text just before it.
+  EXPECT_EQ(::GetWindow(Form1->Edit1, GW_HWNDPREV), Form1->Label1);
+  EXPECT_EQ(::GetWindow(Form1->Edit2, GW_HWNDPREV), Form1->Label2);
+  EXPECT_EQ(::GetWindow(Form1->ComboBox1, GW_HWNDPREV), Form1->Label3);
+}
+
 TEST_F(MainWindowTest, TabGoesThroughTheComponentsInTheirOrder) {
   const HWND order[] = {Form1->Edit1,   Form1->Edit2,   Form1->Button1,   Form1->Button2,
                         Form1->Button3, Form1->Button4, Form1->ComboBox1, Form1->Edit1};
@@ -274,6 +281,16 @@ INSTANTIATE_TEST_SUITE_P(BothMethods, ConversionTest,
                                                     "213\r\n", L"csvファイル(*.csv)", ','},
                                            EndToEnd{1, "12 3.4\nab\x82\xa0z\n", "213\n",
                                                     L"タブ区切りファイル(*.dat)", '\t'}));
+
+TEST_F(MainWindowTest, SaveDialogAddsTheDefaultExtensionAndKeepsTheName) {
+  ::SetWindowTextW(Form1->Edit1, Native(dir_.Write("in.dat", "12\n")).c_str());
+  ::SetWindowTextW(Form1->Edit2, Native(dir_.Write("in.def", "11\n")).c_str());
+  ChooseMethod(0);
+  const std::string typed = dir_.PathOf("result");
+  Click(Form1->Button3, {TypeFileName(Native(typed)), ExpectMessage(L"complete!")});
+  EXPECT_EQ(ReadFileBytes(typed + ".csv"), model::Convert("12\n", "11\n", ','));
+  EXPECT_EQ(Form1->SaveDialog1.FileName, platform::Utf8(Native(typed + ".csv")));
+}
 
 TEST_F(MainWindowTest, EveryFailureIsSaidInItsOwnWords) {
   const std::wstring data = Native(dir_.Write("in.dat", "12\n"));

@@ -307,6 +307,30 @@ void TForm::Layout(UINT dpi) {
   ::InvalidateRect(window_, nullptr, TRUE);
 }
 
+void TForm::NameBy(HWND label, HWND control) {
+  const HWND before = ::GetWindow(control, GW_HWNDPREV);
+  ::SetWindowPos(label, before != nullptr ? before : HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TForm::ShowAsTooltip(HWND edit) {
+  if (tooltips_ == nullptr) {
+    tooltips_ =
+        ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                          WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                          CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, Instance(), nullptr);
+  }
+  std::wstring text = Utf16(TextOf(edit));
+  TOOLINFOW tool = {};
+  tool.cbSize = sizeof(tool);
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = window_;
+  tool.uId = reinterpret_cast<UINT_PTR>(edit);
+  tool.lpszText = text.data();
+  ::SendMessageW(tooltips_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  if (!text.empty()) ::SendMessageW(tooltips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
 void TForm::Show() {
   ::ShowWindow(window_, SW_SHOW);
   ::SetForegroundWindow(window_);

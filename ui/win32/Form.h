@@ -25,6 +25,11 @@ class TForm {
   HWND Component(std::string_view name) const;
   const FormDesign& Design() const { return design_; }
 
+  // The label a screen reader names `control` by: the static text just before it in z-order.
+  static void NameBy(HWND label, HWND control);
+  // The whole text of an edit as its tooltip, for a path too long to show.
+  void ShowAsTooltip(HWND edit);
+
   void Show();
   // Centred on the monitor it is on, as designed for forms without a place of their own.
   void CentreOnScreen();
@@ -51,6 +56,7 @@ class TForm {
   HFONT font_ = nullptr;
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   HWND focus_ = nullptr;  // kept while another window is active
+  HWND tooltips_ = nullptr;
 };
 
 // Scales a length at 96 DPI to `dpi`.

@@ -43,6 +43,9 @@ TForm1::TForm1(HWND owner) : TForm(Form1Design(), owner) {
   Button3 = Component("Button3");
   Button4 = Component("Button4");
   ComboBox1 = Component("ComboBox1");
+  NameBy(Label1, Edit1);
+  NameBy(Label2, Edit2);
+  NameBy(Label3, ComboBox1);
   ::DragAcceptFiles(Handle(), TRUE);
 
   OpenDialog1.Filter = form1::kOpenDialogFilter;
@@ -59,11 +62,16 @@ void TForm1::Click(HWND button) {
   if (button == Button4) Button4Click();
 }
 
+void TForm1::ShowPath(HWND edit, const std::string& path) {
+  SetText(edit, path);  // the start of the path stays in view
+  ShowAsTooltip(edit);
+}
+
 void TForm1::ChooseInto(HWND edit, std::string_view filter) {
   OpenDialog1.FileName.clear();
   OpenDialog1.Filter = filter;
   OpenDialog1.InitialDir = FolderOf(TextOf(edit));
-  if (OpenDialog1.Execute()) SetText(edit, OpenDialog1.FileName);
+  if (OpenDialog1.Execute()) ShowPath(edit, OpenDialog1.FileName);
 }
 
 void TForm1::Button1Click() { ChooseInto(Edit1, form1::kDataFileFilter); }
@@ -96,8 +104,8 @@ void TForm1::Drop(HDROP drop) {
   ::DragFinish(drop);
   const auto targets = SortDroppedFiles(files);
   if (!targets) return;
-  if (!targets->dataFile.empty()) SetText(Edit1, targets->dataFile);
-  if (!targets->definitionFile.empty()) SetText(Edit2, targets->definitionFile);
+  if (!targets->dataFile.empty()) ShowPath(Edit1, targets->dataFile);
+  if (!targets->definitionFile.empty()) ShowPath(Edit2, targets->definitionFile);
 }
 
 bool TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {

@@ -46,6 +46,7 @@ class TForm1 : public TForm, private ConversionView, private ConversionSession::
 
  private:
   void ChooseInto(HWND edit, std::string_view filter);
+  void ShowPath(HWND edit, const std::string& path);
   void Drop(HDROP drop);
 
   std::string ComboBox1Text() const override;
