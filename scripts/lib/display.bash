@@ -32,6 +32,40 @@ shoot_window() {
   echo "$2"
 }
 
+# Starts a program (a command and its arguments), finds its main window by the program's process,
+# closes it from the keyboard through the window manager as a user would (asking again should the
+# keys come before the window has the focus), and checks that it ended with status 0. Says why and
+# returns 1 otherwise.
+start_and_close() {
+  local program window attempt status=0
+  "$@" >/dev/null 2>&1 &
+  program=$!
+  window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$program" \
+    --name '^kolvarin ver0\.1$' | head -n 1) || true
+  if [ -z "$window" ]; then
+    echo "$* showed no window"
+    kill "$program" 2>/dev/null || true
+    return 1
+  fi
+  echo "window $window of process $program is up: $(xdotool getwindowname "$window")"
+  for attempt in 1 2 3; do
+    timeout 10 xdotool windowactivate --sync "$window" 2>/dev/null || true
+    xdotool key --clearmodifiers alt+F4
+    timeout 10 tail --pid="$program" -f /dev/null && break
+    if [ "$attempt" -eq 3 ]; then
+      echo "$* did not end"
+      kill "$program" 2>/dev/null || true
+      return 1
+    fi
+  done
+  wait "$program" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "$* ended with status $status"
+    return 1
+  fi
+  echo "started, showed its window, closed with exit status 0"
+}
+
 stop_display() {
   kill "${window_manager:-}" "${display_server:-}" 2>/dev/null || true
 }

@@ -54,6 +54,13 @@ std::string TempDir::Write(std::string_view name, std::string_view contents) con
   return path;
 }
 
+std::string Backslashed(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(Native(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);

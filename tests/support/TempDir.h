@@ -28,6 +28,9 @@ class TempDir {
 // library, which on Windows would read a plain string in the ANSI code page.
 std::filesystem::path Native(const std::string& path);
 
+// The path with every "/" turned into "\\", as a Windows user types it.
+std::string Backslashed(std::string path);
+
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, std::string_view contents);
 

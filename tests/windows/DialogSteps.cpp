@@ -4,6 +4,7 @@
 
 #include "Application.h"
 #include "Unit1.h"
+#include "WideText.h"
 
 namespace kolvarin::testing {
 
@@ -56,14 +57,8 @@ void DialogSteps::Run() {
 std::vector<std::wstring> FilterEntries(HWND dialog) {
   const HWND types = ::GetDlgItem(dialog, kFileTypes);
   std::vector<std::wstring> entries;
-  const auto count = ::SendMessageW(types, CB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < count; ++i) {
-    std::wstring text(static_cast<std::size_t>(::SendMessageW(types, CB_GETLBTEXTLEN, i, 0)) + 1,
-                      L'\0');
-    text.resize(static_cast<std::size_t>(
-        ::SendMessageW(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()))));
-    entries.push_back(text);
-  }
+  const auto count = static_cast<int>(::SendMessageW(types, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) entries.push_back(platform::Utf16(ItemText(types, i)));
   return entries;
 }
 
@@ -87,12 +82,7 @@ std::wstring ClassOf(HWND window) {
   return name;
 }
 
-std::wstring WindowTextOf(HWND window) {
-  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(
-      ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
+std::wstring WindowTextOf(HWND window) { return platform::Utf16(TextOf(window)); }
 
 std::vector<std::wstring> ChildTexts(HWND window, const wchar_t* windowClass) {
   struct Search {

@@ -30,13 +30,7 @@ using testing::TempDir;
 using testing::TypeFileName;
 using testing::WindowTextOf;
 
-std::wstring Native(const std::string& path) {
-  std::wstring wide = platform::Utf16(path);
-  for (wchar_t& c : wide) {
-    if (c == L'/') c = L'\\';
-  }
-  return wide;
-}
+std::wstring Native(const std::string& path) { return platform::Utf16(testing::Backslashed(path)); }
 
 // A length of the design at the window's density; the design's pixels are at 96 DPI.
 int Scaled(int length) {

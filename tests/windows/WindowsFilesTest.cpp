@@ -15,15 +15,9 @@
 namespace kolvarin {
 namespace {
 
+using testing::Backslashed;
 using testing::ReadFileBytes;
 using testing::TempDir;
-
-std::string Backslashed(std::string path) {
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return path;
-}
 
 TEST(WindowsFilesTest, ReadingAndWritingFollowOurRulesNotTheRuntimes) {
   TempDir dir;

@@ -195,6 +195,15 @@ std::string TextOf(HWND window) {
 
 void SetText(HWND window, std::string_view text) { ::SetWindowTextW(window, Utf16(text).c_str()); }
 
+std::string ItemText(HWND combo, int index) {
+  const auto item = static_cast<WPARAM>(index);
+  std::wstring text(static_cast<std::size_t>(::SendMessageW(combo, CB_GETLBTEXTLEN, item, 0)) + 1,
+                    L'\0');
+  text.resize(static_cast<std::size_t>(
+      ::SendMessageW(combo, CB_GETLBTEXT, item, reinterpret_cast<LPARAM>(text.data()))));
+  return Utf8(text);
+}
+
 void SetPicture(HWND image, const XpmPicture& picture) {
   ::SetWindowLongPtrW(image, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&picture));
   ::InvalidateRect(image, nullptr, TRUE);
@@ -270,7 +279,6 @@ void TForm::Build() {
 }
 
 void TForm::Layout(UINT dpi) {
-  dpi_ = dpi;
   const HFONT old = font_;
   font_ = ::CreateFontW(-Scale(12, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,

@@ -23,7 +23,6 @@ class TForm {
 
   HWND Handle() const { return window_; }
   HWND Component(std::string_view name) const;
-  const FormDesign& Design() const { return design_; }
 
   // The label a screen reader names `control` by: the static text just before it in z-order.
   static void NameBy(HWND label, HWND control);
@@ -54,7 +53,6 @@ class TForm {
   HWND window_ = nullptr;
   std::vector<HWND> components_;  // as the design lists them
   HFONT font_ = nullptr;
-  UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   HWND focus_ = nullptr;  // kept while another window is active
   HWND tooltips_ = nullptr;
 };
@@ -65,6 +63,8 @@ int Scale(int length, UINT dpi);
 // The text of a window, and setting it, in UTF-8.
 std::string TextOf(HWND window);
 void SetText(HWND window, std::string_view text);
+// The text of a combo box's item, from 0, in UTF-8.
+std::string ItemText(HWND combo, int index);
 
 // The picture an image component shows, stretched to its size; it must outlive the component.
 void SetPicture(HWND image, const XpmPicture& picture);

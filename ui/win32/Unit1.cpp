@@ -125,12 +125,7 @@ bool TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result)
 
 std::string TForm1::ComboBox1Text() const {
   const LRESULT index = ::SendMessageW(ComboBox1, CB_GETCURSEL, 0, 0);
-  if (index == CB_ERR) return {};
-  std::wstring text(
-      static_cast<std::size_t>(::SendMessageW(ComboBox1, CB_GETLBTEXTLEN, index, 0)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(
-      ::SendMessageW(ComboBox1, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()))));
-  return platform::Utf8(text);
+  return index == CB_ERR ? std::string() : ItemText(ComboBox1, static_cast<int>(index));
 }
 
 std::string TForm1::Edit1Text() const { return TextOf(Edit1); }
