@@ -1,6 +1,9 @@
 # Sourced: a display of our own under Xvfb, numbered by the server itself so that no other server
 # can answer for it, with openbox managing its windows as a desktop's window manager would.
-# start_display sets DISPLAY; stop_display ends both.
+# start_display sets DISPLAY; stop_display ends both, and only what start_display started.
+
+display_server=
+window_manager=
 
 start_display() {
   exec 7< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null)
@@ -67,5 +70,11 @@ start_and_close() {
 }
 
 stop_display() {
-  kill "${window_manager:-}" "${display_server:-}" 2>/dev/null || true
+  local started
+  for started in "$window_manager" "$display_server"; do
+    [ -n "$started" ] && kill "$started" 2>/dev/null
+  done
+  window_manager=
+  display_server=
+  return 0
 }
