@@ -28,7 +28,8 @@ ConvertStatus ConvertRecords(TextStream& data, TextStream& output, TextStream& d
   const FieldLayout layout = FieldLayout::FromDefinitionLine(definitionLine);
 
   WholeRecords wholeRecords(layout, separator);
-  while (!data.AtEnd()) {
+  // Once the output has failed, the rest of the data would be converted for nothing.
+  while (!output.WriteFailed() && !data.AtEnd()) {
     std::size_t next = wholeRecords.Convert(data, output);
     if (next == WholeRecords::kWholeRecord) continue;
     while (next < layout.count) {

@@ -13,8 +13,9 @@ inline constexpr ConvertStatus kConvertStopped = 3;      // the data stream's wa
 
 // Cuts the data into fields by the widths on the definition file's first line and writes one row
 // per record: every field without its spaces and full stops, each followed by the separator, then
-// a LF. Neither opens nor closes a stream. Output still buffered in `output` is not yet checked;
-// flush it to learn whether it reached the file.
+// a LF. Stops within a buffer of the output's first failed write. Neither opens nor closes a
+// stream. Output still buffered in `output` is not yet checked; flush it to learn whether it
+// reached the file.
 ConvertStatus ConvertRecords(TextStream& data, TextStream& output, TextStream& definition,
                              char separator);
 

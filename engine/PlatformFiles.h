@@ -15,9 +15,29 @@ inline constexpr FileHandle kNoFile = -1;
 // Neither open takes exclusive access. Both fail for a directory.
 FileHandle OpenForReading(const std::string& path);
 FileHandle OpenForWriting(const std::string& path);  // creates the file, or empties it
-// Creates a file that did not exist yet, with the permissions a new file gets.
-FileHandle CreateExclusively(const std::string& path);
-void CloseFile(FileHandle file);
+// False when the system reported an error on closing (bytes that never reached the file).
+bool CloseFile(FileHandle file);
+
+// How an attempt to create the temporary file of an output went.
+enum class Creation {
+  kCreated,
+  kNameTaken,      // another file has that name: try another
+  kFolderRefuses,  // the folder may not be written (permissions, a read-only file system)
+  kUnsupported,    // no unnamed files here: create a named one
+  kFailed          // anything else: a full disk, no free inode, an I/O error, a name too long
+};
+struct NewFile {
+  FileHandle file = kNoFile;
+  Creation outcome = Creation::kFailed;
+};
+// A file without a name in the folder of `beside`, for its owner only; it vanishes when closed
+// unless NameFile gives it a name first. kUnsupported where the host or the file system has none.
+NewFile CreateUnnamedBeside(const std::string& beside);
+// A new file of that name, for its owner only. On Windows it is hidden and vanishes when closed,
+// even when the program is killed, until PrepareToReplace.
+NewFile CreatePrivately(const std::string& path);
+// Gives a file from CreateUnnamedBeside the name `path`.
+Creation NameFile(FileHandle file, const std::string& path);
 
 // The number of bytes moved, 0 at the end of the file, or -1 on an error. Interrupted calls are
 // repeated.
@@ -44,9 +64,15 @@ PathFacts Inspect(const std::string& path);  // follows symbolic links
 std::string FollowLinks(const std::string& path);
 // Whether the existing file could be opened for writing; opens it without changing anything.
 bool CanWriteExisting(const std::string& path);
-// Gives `file` the permissions of the file at `model`, and its owner and group where allowed.
-void CopyPermissions(const std::string& model, FileHandle file);
-// Puts `from` in the place of `to` in one step; `to` need not exist.
+// Gives `file` the permissions of the file at `model` (and its owner and group where allowed), or,
+// for an empty `model`, those a new file gets. False when the mode could not be set (on Windows:
+// when the model's attributes cannot be read).
+bool GivePermissions(FileHandle file, const std::string& model);
+// Readies a whole temporary file to take the place of `model` (empty for a new output): on
+// Windows it gets the model's attributes and no longer vanishes when closed. Nothing on POSIX.
+bool PrepareToReplace(FileHandle file, const std::string& model);
+// Puts `from` in the place of `to` in one step; `to` need not exist. On Windows an existing `to`
+// keeps its security descriptor and creation time.
 bool RenameOver(const std::string& from, const std::string& to);
 void RemoveFile(const std::string& path);
 // Makes a rename in the folder durable, where the host needs that.

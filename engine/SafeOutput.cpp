@@ -27,27 +27,37 @@ std::string TemporaryName(std::string name, std::random_device& random) {
   return result;
 }
 
+// Tries fresh random names beside `target` until `attempt` finds one free; the name is left in
+// `path`.
+template <typename Attempt>
+platform::Creation WithFreshName(const std::string& target, std::string& path, Attempt attempt) {
+  std::random_device random;
+  const std::string name = platform::NameOf(target);
+  platform::Creation outcome = platform::Creation::kNameTaken;
+  for (int i = 0; i < kAttempts && outcome == platform::Creation::kNameTaken; ++i) {
+    path = platform::SiblingPath(target, TemporaryName(name, random));
+    outcome = attempt(path);
+  }
+  return outcome;
+}
+
 }  // namespace
 
-SafeOutput::SafeOutput(std::unique_ptr<TextStream> stream, std::string target,
-                       std::string temporary)
-    : stream_(std::move(stream)),
-      targetPath_(std::move(target)),
-      temporaryPath_(std::move(temporary)),
-      state_(temporaryPath_.empty() ? State::kInPlace : State::kPending) {}
+SafeOutput::SafeOutput(std::unique_ptr<TextStream> stream, std::string target)
+    : stream_(std::move(stream)), targetPath_(std::move(target)), state_(State::kInPlace) {}
 
 SafeOutput::~SafeOutput() { Close(); }
 
 std::unique_ptr<SafeOutput> SafeOutput::InPlace(const std::string& path) {
   auto stream = TextStream::OpenWrite(path);
   if (!stream) return nullptr;
-  return std::unique_ptr<SafeOutput>(new (std::nothrow) SafeOutput(std::move(stream), path, {}));
+  return std::unique_ptr<SafeOutput>(new (std::nothrow) SafeOutput(std::move(stream), path));
 }
 
 std::unique_ptr<SafeOutput> SafeOutput::Open(const std::string& path) {
   const std::string target = platform::FollowLinks(path);
-  const std::string name = platform::NameOf(target);
   const platform::PathFacts facts = platform::Inspect(target);
+  std::string model;
   switch (facts.kind) {
     case platform::PathKind::kDirectory:
     case platform::PathKind::kUnreachable:
@@ -58,36 +68,75 @@ std::unique_ptr<SafeOutput> SafeOutput::Open(const std::string& path) {
       // A rename would replace a file we may not write, or cut it off from its other names.
       if (!platform::CanWriteExisting(target)) return nullptr;
       if (facts.links > 1) return InPlace(target);
+      model = target;
       break;
     case platform::PathKind::kMissing:
-      if (name.empty()) return nullptr;
+      if (platform::NameOf(target).empty()) return nullptr;
       break;
   }
 
-  std::random_device random;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const std::string temporary = platform::SiblingPath(target, TemporaryName(name, random));
-    const platform::FileHandle file = platform::CreateExclusively(temporary);
-    if (file == platform::kNoFile) {
-      if (platform::Inspect(temporary).kind == platform::PathKind::kMissing) break;
-      continue;  // that name is taken
-    }
-    if (facts.kind == platform::PathKind::kRegular) platform::CopyPermissions(target, file);
-    auto stream = TextStream::WriteTo(file);
-    std::unique_ptr<SafeOutput> output;
-    if (stream) output.reset(new (std::nothrow) SafeOutput(std::move(stream), target, temporary));
-    if (!output) platform::RemoveFile(temporary);
-    return output;
+  platform::NewFile created = platform::CreateUnnamedBeside(target);
+  std::string temporary;
+  if (created.outcome == platform::Creation::kUnsupported) {
+    WithFreshName(target, temporary, [&](const std::string& candidate) {
+      created = platform::CreatePrivately(candidate);
+      return created.outcome;
+    });
   }
-  // No file can be made beside the output (a folder we may not write, say): a file that may be
-  // written is written in place, and a new one fails here as it would have.
-  return InPlace(target);
+  switch (created.outcome) {
+    case platform::Creation::kCreated:
+      break;
+    case platform::Creation::kFolderRefuses:
+      // No file can be made beside the output: a file that may be written is written in place,
+      // and a new one fails here as it would have.
+      return InPlace(target);
+    default:
+      // A full disk, no free inode, an I/O error: writing in place would lose the old output.
+      return nullptr;
+  }
+
+  // Private until now; from here on as open as the file it replaces, and no more.
+  const bool permitted = platform::GivePermissions(created.file, model);
+  auto stream = TextStream::WriteTo(created.file);
+  std::unique_ptr<SafeOutput> output;
+  if (stream) output.reset(new (std::nothrow) SafeOutput(std::move(stream), target));
+  if (!output) {
+    if (!temporary.empty()) platform::RemoveFile(temporary);
+    return nullptr;
+  }
+  output->file_ = created.file;
+  output->model_ = std::move(model);
+  output->temporaryPath_ = std::move(temporary);
+  output->state_ = State::kPending;
+  output->usable_ = permitted;
+  return output;
+}
+
+// Gives the whole, synced temporary file its name, closes it and renames it over the target.
+bool SafeOutput::Publish() {
+  if (!usable_ || !stream_->Sync()) return false;
+  if (temporaryPath_.empty()) {
+    std::string named;
+    const platform::Creation outcome =
+        WithFreshName(targetPath_, named,
+                      [&](const std::string& path) { return platform::NameFile(file_, path); });
+    if (outcome != platform::Creation::kCreated) return false;
+    temporaryPath_ = std::move(named);
+  }
+  if (!platform::PrepareToReplace(file_, model_)) return false;
+  const bool closed = stream_->Close();
+  file_ = platform::kNoFile;
+  return closed && platform::RenameOver(temporaryPath_, targetPath_);
 }
 
 bool SafeOutput::Commit() {
   switch (state_) {
-    case State::kInPlace:
-      return stream_->Flush();
+    case State::kInPlace: {
+      // Only a flush and a close that both succeeded say the bytes reached the file.
+      const bool flushed = stream_->Flush();
+      const bool closed = stream_->Close();
+      return flushed && closed;
+    }
     case State::kCommitted:
       return true;
     case State::kDiscarded:
@@ -95,7 +144,7 @@ bool SafeOutput::Commit() {
     case State::kPending:
       break;
   }
-  if (!stream_->Sync() || !platform::RenameOver(temporaryPath_, targetPath_)) {
+  if (!Publish()) {
     Discard();
     return false;
   }
@@ -106,7 +155,10 @@ bool SafeOutput::Commit() {
 
 void SafeOutput::Discard() {
   if (state_ != State::kPending) return;
-  platform::RemoveFile(temporaryPath_);
+  // An unnamed file vanishes with its close; a named one is removed first.
+  if (!temporaryPath_.empty()) platform::RemoveFile(temporaryPath_);
+  stream_->Close();
+  file_ = platform::kNoFile;
   state_ = State::kDiscarded;
 }
 

@@ -8,14 +8,16 @@
 namespace kolvarin {
 
 // An output file written so that a failure never costs the file it was to replace. The bytes go
-// to a hidden temporary file in the output's own folder, which takes the output's place in one
-// rename once every byte is on the disk. Where a rename would change what the user chose (a
-// device, a FIFO, a file with several names) or cannot be done (a folder we may not write), the
-// file is written in place instead, as an ordinary stream would.
+// to a private temporary file in the output's own folder: unnamed where the system allows it,
+// otherwise hidden (on Windows also removed by the system should the program die). It takes the
+// output's place in one rename once every byte is on the disk. Where a rename would change what
+// the user chose (a device, a FIFO, a file with several names) or the folder may not be written,
+// the file is written in place instead, as an ordinary stream would.
 class SafeOutput {
  public:
   // nullptr when the output cannot be written: a missing folder, a folder, a file that may not be
-  // written. Nothing is created or changed then.
+  // written or that another program holds, a temporary file that cannot be made (a full disk, say).
+  // Nothing is created or changed then.
   static std::unique_ptr<SafeOutput> Open(const std::string& path);
 
   SafeOutput(const SafeOutput&) = delete;
@@ -24,9 +26,13 @@ class SafeOutput {
 
   TextStream& Stream() { return *stream_; }
   bool ReplacesByRename() const { return state_ != State::kInPlace; }
+  // False when the output has failed before a byte was written (the old file's permissions could
+  // not be given to the new one); Commit will then fail, so converting is in vain.
+  bool Usable() const { return usable_; }
 
-  // Makes the output hold every byte written: flushes, syncs and renames. False when any step
-  // failed; the output then holds what it held before, and the temporary file is gone.
+  // Makes the output hold every byte written and closes it: flushes, syncs, names, renames. False
+  // when any step failed, the close included; a replaced output then holds what it held before,
+  // and the temporary file is gone.
   bool Commit();
   // Gives up: the temporary file is removed and the output keeps what it held.
   void Discard();
@@ -38,13 +44,17 @@ class SafeOutput {
 
  private:
   enum class State { kInPlace, kPending, kCommitted, kDiscarded };
-  SafeOutput(std::unique_ptr<TextStream> stream, std::string target, std::string temporary);
+  SafeOutput(std::unique_ptr<TextStream> stream, std::string target);
   static std::unique_ptr<SafeOutput> InPlace(const std::string& path);
+  bool Publish();
 
   std::unique_ptr<TextStream> stream_;
+  platform::FileHandle file_ = platform::kNoFile;  // the stream's, while it is open
   std::string targetPath_;     // the file that is replaced: the end of any chain of links
-  std::string temporaryPath_;  // empty when writing in place
+  std::string model_;          // the existing file whose permissions the new one takes, or empty
+  std::string temporaryPath_;  // empty while the temporary file has no name, and in place
   State state_;
+  bool usable_ = true;
 };
 
 }  // namespace kolvarin

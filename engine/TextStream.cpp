@@ -173,14 +173,15 @@ bool TextStream::Sync() {
   return !writeFailed_;
 }
 
-void TextStream::Close() {
-  if (file_ == platform::kNoFile) return;
+bool TextStream::Close() {
+  if (file_ == platform::kNoFile) return !writeFailed_;
   if (writeLimit_ != 0) WriteOut();
-  platform::CloseFile(file_);
+  if (!platform::CloseFile(file_) && writeLimit_ != 0) writeFailed_ = true;
   file_ = platform::kNoFile;
   noMoreInput_ = true;
   readPos_ = readEnd_ = 0;
   writeLimit_ = 0;
+  return !writeFailed_;
 }
 
 }  // namespace kolvarin

@@ -62,8 +62,9 @@ class TextStream {
   // Flushes, then waits until the file's bytes are on the disk. True when both succeeded.
   bool Sync();
 
-  // Writes out what is buffered and releases the file, once; later calls do nothing.
-  void Close();
+  // Writes out what is buffered and releases the file, once; later calls do nothing. True when
+  // every byte written reached the file and the system reported no error on closing it.
+  bool Close();
 
   // Bulk access to the buffer, for code that handles many bytes at once. Vector code may read or
   // write up to kSlack bytes past the ends of these ranges; those bytes are never delivered or

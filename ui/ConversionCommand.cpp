@@ -78,7 +78,8 @@ void RunConversionCommand(ConversionView& window) {
   ProgressToWindow progress(window, data->FileSize());
   data->Watch(&progress);
   const ConvertStatus status =
-      ConvertRecords(*data, output->Stream(), *definition, method->separator);
+      output->Usable() ? ConvertRecords(*data, output->Stream(), *definition, method->separator)
+                       : kConvertWriteFailed;
   // Only a whole output takes the old one's place; after a failure the old one stays.
   bool saved = false;
   if (status == kConvertSucceeded) {

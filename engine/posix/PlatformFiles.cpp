@@ -4,12 +4,35 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "InjectedFaults.h"
 
 namespace kolvarin::platform {
 
+namespace faults {
 namespace {
+std::array<std::atomic<int>, static_cast<std::size_t>(Call::kCount)> injected{};
+}
+
+void Inject(Call call, int error) { injected[static_cast<std::size_t>(call)] = error; }
+
+}  // namespace faults
+
+namespace {
+
+// True, with errno set, when a test has made this call fail.
+bool Faulted(faults::Call call) {
+  const int error = faults::injected[static_cast<std::size_t>(call)];
+  if (error == 0) return false;
+  errno = error;
+  return true;
+}
 
 int Descriptor(FileHandle file) { return static_cast<int>(file); }
 
@@ -47,12 +70,89 @@ FileHandle OpenForWriting(const std::string& path) {
   return OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC);
 }
 
-FileHandle CreateExclusively(const std::string& path) {
-  return OpenFile(path, O_WRONLY | O_CREAT | O_EXCL);
+bool CloseFile(FileHandle file) {
+  if (file == kNoFile) return true;
+  // The descriptor is gone whatever close says, so it is never closed twice.
+  const bool closed = ::close(Descriptor(file)) == 0 || errno == EINTR;
+  return closed && !Faulted(faults::Call::kClose);
 }
 
-void CloseFile(FileHandle file) {
-  if (file != kNoFile) ::close(Descriptor(file));
+namespace {
+
+Creation CreationFailure(int error) {
+  switch (error) {
+    case EEXIST:
+      return Creation::kNameTaken;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return Creation::kFolderRefuses;
+    default:
+      return Creation::kFailed;
+  }
+}
+
+// The mode a new file gets: 0666 less the umask, read without changing it, since another thread
+// may create files meanwhile.
+mode_t NewFileMode() {
+  mode_t mask = 022;
+  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[128];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+      unsigned value = 0;
+      if (std::sscanf(line, "Umask: %o", &value) == 1) {
+        mask = static_cast<mode_t>(value);
+        break;
+      }
+    }
+    std::fclose(status);
+  }
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+NewFile CreateUnnamedBeside(const std::string& beside) {
+#ifdef O_TMPFILE
+  if (Faulted(faults::Call::kCreateUnnamed)) return {kNoFile, Creation::kUnsupported};
+  if (Faulted(faults::Call::kCreate)) return {kNoFile, CreationFailure(errno)};
+  const std::string folder = FolderOf(beside);
+  int fd;
+  do {
+    fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) return {fd, Creation::kCreated};
+  // Older kernels take the flag for a directory opened to be written; some file systems refuse it.
+  if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+    return {kNoFile, Creation::kUnsupported};
+  }
+  return {kNoFile, CreationFailure(errno)};
+#else
+  (void)beside;
+  return {kNoFile, Creation::kUnsupported};
+#endif
+}
+
+NewFile CreatePrivately(const std::string& path) {
+  if (!Usable(path)) return {};
+  if (Faulted(faults::Call::kCreate)) return {kNoFile, CreationFailure(errno)};
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return {kNoFile, CreationFailure(errno)};
+  return {fd, Creation::kCreated};
+}
+
+Creation NameFile(FileHandle file, const std::string& path) {
+  if (!Usable(path)) return Creation::kFailed;
+  // Naming an unnamed file goes through its /proc link; AT_EMPTY_PATH would need privileges.
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", Descriptor(file));
+  if (::linkat(AT_FDCWD, link, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return Creation::kCreated;
+  }
+  return CreationFailure(errno);
 }
 
 std::ptrdiff_t ReadSome(FileHandle file, char* buffer, std::size_t size) {
@@ -122,16 +222,25 @@ bool CanWriteExisting(const std::string& path) {
   return file != kNoFile;
 }
 
-void CopyPermissions(const std::string& model, FileHandle file) {
-  struct stat status {};
-  if (::stat(model.c_str(), &status) != 0) return;
+bool GivePermissions(FileHandle file, const std::string& model) {
   const int fd = Descriptor(file);
-  // Owner first: changing it may clear the set-user-ID bits that the mode then restores.
-  if (::fchown(fd, status.st_uid, status.st_gid) != 0) {
-    [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), status.st_gid);
+  mode_t mode = 0;
+  if (model.empty()) {
+    mode = NewFileMode();
+  } else {
+    struct stat status {};
+    if (!Usable(model) || ::stat(model.c_str(), &status) != 0) return false;
+    // Owner first: changing it may clear the set-user-ID bits that the mode then restores. Only
+    // the superuser may give a file away, so a refusal here is ordinary.
+    if (::fchown(fd, status.st_uid, status.st_gid) != 0) {
+      [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), status.st_gid);
+    }
+    mode = status.st_mode & 07777;
   }
-  ::fchmod(fd, status.st_mode & 07777);
+  return !Faulted(faults::Call::kChangeMode) && ::fchmod(fd, mode) == 0;
 }
+
+bool PrepareToReplace(FileHandle, const std::string&) { return true; }
 
 bool RenameOver(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;

@@ -58,13 +58,67 @@ FileHandle OpenForWriting(const std::string& path) {
   return Wrap(handle);
 }
 
-FileHandle CreateExclusively(const std::string& path) {
-  return Wrap(OpenPath(path, GENERIC_WRITE, CREATE_NEW));
+bool CloseFile(FileHandle file) { return file == kNoFile || ::CloseHandle(Handle(file)) != 0; }
+
+namespace {
+
+// Marks an open file to be removed when its last handle closes, or no longer; the system does it
+// also for a program that is killed.
+bool RemoveOnClose(HANDLE handle, bool remove) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = remove ? TRUE : FALSE;
+  return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
 }
 
-void CloseFile(FileHandle file) {
-  if (file != kNoFile) ::CloseHandle(Handle(file));
+// The attributes a replacement carries: those of the file it replaces, or a new file's.
+DWORD AttributesFor(const std::string& model, bool& known) {
+  known = true;
+  if (model.empty()) return FILE_ATTRIBUTE_NORMAL;
+  std::wstring wide;
+  const DWORD attributes =
+      Wide(model, wide) ? ::GetFileAttributesW(wide.c_str()) : INVALID_FILE_ATTRIBUTES;
+  known = attributes != INVALID_FILE_ATTRIBUTES;
+  constexpr DWORD kCarried = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                             FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD carried = known ? attributes & kCarried : 0;
+  return carried != 0 ? carried : FILE_ATTRIBUTE_NORMAL;
 }
+
+}  // namespace
+
+// Windows has no unnamed files; the hidden file that removes itself serves instead.
+NewFile CreateUnnamedBeside(const std::string&) { return {kNoFile, Creation::kUnsupported}; }
+
+NewFile CreatePrivately(const std::string& path) {
+  std::wstring wide;
+  if (!Wide(path, wide)) return {};
+  // Others may not open it while it is marked for removal, so it is as private as the folder's
+  // files can be; it takes the old file's attributes and security only on replacing it.
+  const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, kShareAll, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    switch (::GetLastError()) {
+      case ERROR_FILE_EXISTS:
+      case ERROR_ALREADY_EXISTS:
+        return {kNoFile, Creation::kNameTaken};
+      case ERROR_ACCESS_DENIED:
+      case ERROR_WRITE_PROTECT:
+        return {kNoFile, Creation::kFolderRefuses};
+      default:
+        return {kNoFile, Creation::kFailed};
+    }
+  }
+  if (!RemoveOnClose(handle, true)) {
+    ::CloseHandle(handle);
+    ::DeleteFileW(wide.c_str());
+    return {kNoFile, Creation::kFailed};
+  }
+  return {Wrap(handle), Creation::kCreated};
+}
+
+Creation NameFile(FileHandle, const std::string&) { return Creation::kFailed; }
 
 std::ptrdiff_t ReadSome(FileHandle file, char* buffer, std::size_t size) {
   DWORD count = 0;
@@ -146,29 +200,50 @@ std::string FollowLinks(const std::string& path) {
 }
 
 bool CanWriteExisting(const std::string& path) {
-  const HANDLE handle = OpenPath(path, GENERIC_WRITE, OPEN_EXISTING);
+  HANDLE handle = OpenPath(path, GENERIC_WRITE, OPEN_EXISTING);
   if (handle == INVALID_HANDLE_VALUE) return false;
   ::CloseHandle(handle);
-  return true;
+  // A program that holds the file without delete sharing (a spreadsheet showing it) would make
+  // the replacement fail at the very end; it is refused before anything is converted instead.
+  handle = OpenPath(path, DELETE, OPEN_EXISTING);
+  if (handle != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(handle);
+    return true;
+  }
+  return ::GetLastError() != ERROR_SHARING_VIOLATION;
 }
 
-// What a Windows file carries besides its bytes: its attributes (archive, hidden and the like).
-void CopyPermissions(const std::string& model, FileHandle file) {
-  std::wstring wide;
-  if (!Wide(model, wide)) return;
-  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+bool GivePermissions(FileHandle, const std::string& model) {
+  bool known = false;
+  AttributesFor(model, known);
+  return known;
+}
+
+bool PrepareToReplace(FileHandle file, const std::string& model) {
+  bool known = false;
   FILE_BASIC_INFO basic{};
-  if (::GetFileInformationByHandleEx(Handle(file), FileBasicInfo, &basic, sizeof basic)) {
-    basic.FileAttributes = attributes;
-    ::SetFileInformationByHandle(Handle(file), FileBasicInfo, &basic, sizeof basic);
-  }
+  basic.FileAttributes = AttributesFor(model, known);
+  return known && ::SetFileInformationByHandle(Handle(file), FileBasicInfo, &basic, sizeof basic) &&
+         RemoveOnClose(Handle(file), false);
 }
 
 bool RenameOver(const std::string& from, const std::string& to) {
   std::wstring wideFrom, wideTo;
-  return Wide(from, wideFrom) && Wide(to, wideTo) &&
-         ::MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
+  if (!Wide(from, wideFrom) || !Wide(to, wideTo)) return false;
+  // Replacing keeps the old file's security descriptor and creation time.
+  if (::ReplaceFileW(wideTo.c_str(), wideFrom.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                     nullptr, nullptr)) {
+    return true;
+  }
+  switch (::GetLastError()) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_UNABLE_TO_REMOVE_REPLACED:
+      return false;  // another program holds the old file: it stays as it is
+    default:
+      break;  // no old file, or a file system that can't replace: a plain rename
+  }
+  return ::MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 

@@ -31,6 +31,7 @@ struct CommandCase {
   bool confirm;
   std::string output;        // likewise
   std::string_view message;  // empty: none shown
+  // The output is closed before its outcome is told, since the close can still fail.
   int streamsOpenDuringMessage;
   std::optional<std::string> filter;       // set on the save dialog, if at all
   std::optional<std::string> outputAfter;  // what the output file holds afterwards
@@ -210,11 +211,11 @@ INSTANTIATE_TEST_SUITE_P(
                     kCsv,
                     {}},
         CommandCase{"CsvConversion", "sas->csv", "data", "definition", true, "out.csv",
-                    messages::kComplete, 3, kCsv, kCsvRows},
+                    messages::kComplete, 2, kCsv, kCsvRows},
         CommandCase{"SpssConversion", "sas->spss", "data", "definition", true, "out.dat",
-                    messages::kComplete, 3, kTab, kTabRows},
+                    messages::kComplete, 2, kTab, kTabRows},
         CommandCase{"ExistingOutputReplaced", "sas->csv", "data", "definition", true,
-                    "existing.csv", messages::kComplete, 3, kCsv, kCsvRows},
+                    "existing.csv", messages::kComplete, 2, kCsv, kCsvRows},
         CommandCase{"OutputIsTheDataFile", "sas->csv", "data", "definition", true, "data",
                     messages::kOutputIsAnInput, 2, kCsv, kData},
         CommandCase{"OutputIsTheDataFileSpeltOtherwise", "sas->csv", "data", "definition", true,
@@ -232,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     "/dev/full",
                     messages::kConvertError,
-                    3,
+                    2,
                     kCsv,
                     {}},
         CommandCase{"ReadErrorCreatesNothing",
@@ -242,11 +243,11 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     "out.csv",
                     messages::kConvertError,
-                    3,
+                    2,
                     kCsv,
                     {}},
         CommandCase{"ReadErrorKeepsTheOldOutput", "sas->csv", "/proc/self/mem", "definition", true,
-                    "existing.csv", messages::kConvertError, 3, kCsv, kOldOutput}),
+                    "existing.csv", messages::kConvertError, 2, kCsv, kOldOutput}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConversionCommandFailureTest, ImmutableOutputKeepsItsContents) {

@@ -62,7 +62,8 @@ TEST(ProgressTest, StoppedConversionKeepsTheOldOutputAndSaysSo) {
   const int descriptors = OpenDescriptorCount();
   RunConversionCommand(window);
   EXPECT_EQ(window.shown, Names{"変換を中止しました"});
-  EXPECT_EQ(window.descriptorsWhileShown, std::vector<int>{descriptors + 3});
+  // Both inputs are still open; the discarded output is closed already.
+  EXPECT_EQ(window.descriptorsWhileShown, std::vector<int>{descriptors + 2});
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
   EXPECT_EQ(ReadFileBytes(window.chosenOutput), kOld);
   EXPECT_EQ(FolderEntries(dir.path()), (Names{"data.dat", "layout.def", "out.csv"}));

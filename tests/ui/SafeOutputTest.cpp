@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ConverterPaths.h"
 #include "FakeWindow.h"
+#include "InjectedFaults.h"
 #include "SafeOutput.h"
 #include "TempDir.h"
 
@@ -252,6 +254,20 @@ TEST_F(OutputKindTest, ReadOnlyOutputIsNotReplacedThoughItsFolderIsWritable) {
   EXPECT_EQ(FolderEntries(dir_.path()), (Names{"data.dat", "layout.def", "out.csv"}));
 }
 
+// Runs `body` in a child with a tmpfs of those options mounted at `disk`, in a mount namespace of
+// its own; kSkipped where that cannot be done.
+int WithPrivateTmpfs(const std::string& disk, const char* options,
+                     const std::function<int()>& body) {
+  return InChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", disk.c_str(), "tmpfs", 0, options) != 0) {
+      return kSkipped;
+    }
+    return body();
+  });
+}
+
 // Data whose comma-separated output under the layout "1" is exactly `bytes` long (at least 6):
 // "x" gives the row "x," CR LF of 4 bytes, a space the row "," CR LF of 3.
 std::string DataForOutputOfSize(std::size_t bytes) {
@@ -273,12 +289,7 @@ TEST(FailedConversionTest, FullDiskAtManyPointsKeepsTheOldOutput) {
   fs::create_directory(disk);
   const std::string output = disk + "/out.csv";
   const std::string old(20000, 'o');
-  const int outcome = InChild([&] {
-    if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
-      return kSkipped;
-    }
+  const int outcome = WithPrivateTmpfs(disk, "size=64k", [&] {
     int failures = 0;
     for (const long over : {1L, 2L, 100L, 511L, 512L, 513L, 1000L, 1024L, 4096L, 10000L, 0L}) {
       WriteFileBytes(output, old);
@@ -330,7 +341,32 @@ TEST(FailedConversionTest, WriteCutAnywhereInTheLastWritesKeepsTheOldOutput) {
   std::signal(SIGXFSZ, previousHandler);
 }
 
-TEST(FailedConversionTest, KilledConversionLeavesTheOldOutput) {
+// The file a process has open under `folder` with no name (an unnamed temporary file), or with a
+// name starting with `prefix` there; empty when there is none with bytes in it yet.
+std::string WrittenTemporaryOf(pid_t process, const std::string& folder,
+                               const std::string& prefix) {
+  const std::string fds = "/proc/" + std::to_string(process) + "/fd";
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(fds, error)) {
+    const std::string target = fs::read_symlink(entry.path(), error).string();
+    if (error || !target.starts_with(folder + "/")) continue;
+    const std::string name = target.substr(folder.size() + 1);
+    if ((name.starts_with("#") || name.starts_with(prefix)) &&
+        fs::file_size(entry.path(), error) > 0) {
+      return name;
+    }
+  }
+  return {};
+}
+
+struct KilledCase {
+  const char* name;
+  bool unnamedAllowed;  // false: as on a file system without unnamed files
+};
+
+class KilledConversionTest : public ::testing::TestWithParam<KilledCase> {};
+
+TEST_P(KilledConversionTest, LeavesTheOldOutput) {
   TempDir dir;
   const std::string data = dir.PathOf("data.fifo");
   ASSERT_EQ(::mkfifo(data.c_str(), 0600), 0);
@@ -341,6 +377,9 @@ TEST(FailedConversionTest, KilledConversionLeavesTheOldOutput) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    if (!GetParam().unnamedAllowed) {
+      platform::faults::Inject(platform::faults::Call::kCreateUnnamed, EOPNOTSUPP);
+    }
     Convert(data, definition, output);
     ::_exit(0);
   }
@@ -352,11 +391,7 @@ TEST(FailedConversionTest, KilledConversionLeavesTheOldOutput) {
   ASSERT_EQ(::write(feed, chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
   std::string temporary;
   for (int wait = 0; wait < 1000 && temporary.empty(); ++wait) {
-    for (const std::string& name : FolderEntries(dir.path())) {
-      if (name.starts_with(".out.csv.kolvarin-") && fs::file_size(dir.PathOf(name)) > 0) {
-        temporary = name;
-      }
-    }
+    temporary = WrittenTemporaryOf(child, dir.path(), ".out.csv.kolvarin-");
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ::kill(child, SIGKILL);
@@ -364,12 +399,154 @@ TEST(FailedConversionTest, KilledConversionLeavesTheOldOutput) {
   ::waitpid(child, &status, 0);
   ::close(feed);
 
-  EXPECT_FALSE(temporary.empty()) << "the conversion never started writing";
+  ASSERT_FALSE(temporary.empty()) << "the conversion never started writing";
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(ReadFileBytes(output), kOld);
   Names expected{"data.fifo", "layout.def", "out.csv"};
-  if (!temporary.empty()) expected.insert(expected.begin(), temporary);
+  // Only a named temporary file can outlive its process.
+  if (!GetParam().unnamedAllowed) expected.insert(expected.begin(), temporary);
   EXPECT_EQ(FolderEntries(dir.path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, KilledConversionTest,
+                         ::testing::Values(KilledCase{"UnnamedTemporary", true},
+                                           KilledCase{"NamedTemporary", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FailedCreateTest, NoFreeInodeRefusesBeforeWritingAnything) {
+  TempDir dir;
+  const std::string data = dir.Write("data.dat", kData);
+  const std::string definition = dir.Write("layout.def", kDefinition);
+  const std::string disk = dir.PathOf("disk");
+  fs::create_directory(disk);
+  // The root folder takes one inode and the existing output (or a filler) the other.
+  const int outcome = WithPrivateTmpfs(disk, "size=64k,nr_inodes=2", [&] {
+    int failures = 0;
+    WriteFileBytes(disk + "/out.csv", kOld);
+    FakeWindow window = Convert(data, definition, disk + "/out.csv");
+    if (window.shown != Shown(messages::kOutputNotCreated) ||
+        ReadFileBytes(disk + "/out.csv") != kOld || FolderEntries(disk) != Names{"out.csv"}) {
+      std::fprintf(stderr, "existing output: %s\n",
+                   window.shown.empty() ? "-" : window.shown[0].c_str());
+      ++failures;
+    }
+    fs::rename(disk + "/out.csv", disk + "/filler");
+    window = Convert(data, definition, disk + "/new.csv");
+    if (window.shown != Shown(messages::kOutputNotCreated) ||
+        FolderEntries(disk) != Names{"filler"}) {
+      std::fprintf(stderr, "new output: %s\n",
+                   window.shown.empty() ? "-" : window.shown[0].c_str());
+      ++failures;
+    }
+    return failures == 0 ? 0 : 1;
+  });
+  if (outcome == kSkipped) GTEST_SKIP() << "cannot mount a private tmpfs here";
+  EXPECT_EQ(outcome, 0);
+}
+
+struct SeamFaultCase {
+  const char* name;
+  platform::faults::Call call;
+  int error;
+  bool existing;             // an old output is there
+  std::string_view message;  // what the user is told
+  bool inPlace;              // a converted output was written where it stands
+};
+
+void PrintTo(const SeamFaultCase& c, std::ostream* out) { *out << c.name; }
+
+class SeamFaultTest : public OutputKindTest, public ::testing::WithParamInterface<SeamFaultCase> {};
+
+TEST_P(SeamFaultTest, OldOutputAndItsModeSurviveOrTheFolderRefusesAndItIsWrittenInPlace) {
+  const SeamFaultCase& c = GetParam();
+  const std::string output = dir_.PathOf("out.csv");
+  ino_t before = 0;
+  if (c.existing) {
+    WriteFileBytes(output, kOld);
+    ASSERT_EQ(::chmod(output.c_str(), 0640), 0);
+    before = Stat(output).status.st_ino;
+  }
+  const bool converted = c.message == messages::kComplete;
+  Names entries{"data.dat", "layout.def"};
+  if (c.existing || converted) entries.push_back("out.csv");
+  {
+    const platform::faults::Injected fault(c.call, c.error);
+    ConvertExpecting(output, c.message, entries);
+  }
+  if (c.existing) {
+    EXPECT_EQ(ReadFileBytes(output), converted ? kRows : kOld);
+    EXPECT_EQ(Stat(output).mode(), 0640u);
+    EXPECT_EQ(Stat(output).status.st_ino == before, !converted || c.inPlace);
+  } else if (converted) {
+    EXPECT_EQ(ReadFileBytes(output), kRows);
+  }
+}
+
+using platform::faults::Call;
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SeamFaultTest,
+    ::testing::Values(SeamFaultCase{"CreateEioExisting", Call::kCreate, EIO, true,
+                                    messages::kOutputNotCreated, false},
+                      SeamFaultCase{"CreateEioNew", Call::kCreate, EIO, false,
+                                    messages::kOutputNotCreated, false},
+                      SeamFaultCase{"CreateEnospcExisting", Call::kCreate, ENOSPC, true,
+                                    messages::kOutputNotCreated, false},
+                      SeamFaultCase{"CreateEnospcNew", Call::kCreate, ENOSPC, false,
+                                    messages::kOutputNotCreated, false},
+                      SeamFaultCase{"CreateEdquotExisting", Call::kCreate, EDQUOT, true,
+                                    messages::kOutputNotCreated, false},
+                      SeamFaultCase{"CreateNameTooLong", Call::kCreate, ENAMETOOLONG, true,
+                                    messages::kOutputNotCreated, false},
+                      SeamFaultCase{"ReadOnlyFileSystemFolderWritesInPlace", Call::kCreate, EROFS,
+                                    true, messages::kComplete, true},
+                      SeamFaultCase{"ForbiddenFolderWritesInPlace", Call::kCreate, EACCES, true,
+                                    messages::kComplete, true},
+                      SeamFaultCase{"NoUnnamedFilesStillReplaces", Call::kCreateUnnamed, EOPNOTSUPP,
+                                    true, messages::kComplete, false},
+                      SeamFaultCase{"ModeChangeFails", Call::kChangeMode, EPERM, true,
+                                    messages::kConvertError, false},
+                      SeamFaultCase{"ModeChangeFailsNew", Call::kChangeMode, EIO, false,
+                                    messages::kConvertError, false},
+                      SeamFaultCase{"CloseFails", Call::kClose, EIO, true, messages::kConvertError,
+                                    false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OutputKindTest, FailedCloseOfAnInPlaceOutputIsAnError) {
+  const std::string output = dir_.Write("out.csv", kOld);
+  fs::create_hard_link(output, dir_.PathOf("other-name.csv"));
+  const platform::faults::Injected fault(Call::kClose, EIO);
+  ConvertExpecting(output, messages::kConvertError,
+                   {"data.dat", "layout.def", "other-name.csv", "out.csv"});
+}
+
+TEST(FailedConversionTest, FirstFailedWriteStopsTheReadingOnEveryPath) {
+  // A file size limit of one byte fails the very first write of the output.
+  TempDir dir;
+  const std::string definition = dir.Write("layout.def", kDefinition);
+  std::string rows;
+  while (rows.size() < (8u << 20)) rows += kData;
+  const std::string data = dir.Write("data.dat", rows);
+  const std::string output = dir.Write("out.csv", kOld);
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  for (const ConverterPath path : {ConverterPath::kWholeRecords, ConverterPath::kWholeRecordsSsse3,
+                                   ConverterPath::kFields, ConverterPath::kBytes}) {
+    ForceConverterPath(path);
+    struct rlimit cut = saved;
+    cut.rlim_cur = 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cut), 0);
+    const FakeWindow window = Convert(data, definition, output);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(window.shown, Shown(messages::kConvertError));
+    EXPECT_EQ(ReadFileBytes(output), kOld);
+    EXPECT_EQ(FolderEntries(dir.path()), (Names{"data.dat", "layout.def", "out.csv"}));
+    // The reports come every few kilobytes; the end of the file would report 8 MB.
+    ASSERT_FALSE(window.progress.empty());
+    EXPECT_LT(window.progress.back(), 256u * 1024) << static_cast<int>(path);
+  }
+  ForceConverterPath(ConverterPath::kWholeRecords);
+  std::signal(SIGXFSZ, previousHandler);
 }
 
 TEST(SafeOutputTest, DiscardedOutputLeavesTheOldFile) {

@@ -1,0 +1,29 @@
+#pragma once
+
+namespace kolvarin::platform::faults {
+
+// Calls of the file seam that tests make fail as a sick disk or a full file system would.
+enum class Call {
+  kCreate,         // both ways of creating a temporary file
+  kCreateUnnamed,  // the unnamed way only, as on a file system without it
+  kChangeMode,
+  kClose,
+  kCount
+};
+
+// Every later `call` fails with `error` (an errno value); 0 lets it succeed again. Tests only.
+void Inject(Call call, int error);
+
+// Lifts the fault again when the test's scope ends.
+class Injected {
+ public:
+  Injected(Call call, int error) : call_(call) { Inject(call, error); }
+  ~Injected() { Inject(call_, 0); }
+  Injected(const Injected&) = delete;
+  Injected& operator=(const Injected&) = delete;
+
+ private:
+  Call call_;
+};
+
+}  // namespace kolvarin::platform::faults
