@@ -2,8 +2,10 @@
 // other spellings of one file, sharing, and replacing a file that is open.
 #include <windows.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,11 +13,15 @@
 #include "SafeOutput.h"
 #include "TempDir.h"
 #include "TextStream.h"
+#include "WideText.h"
 
 namespace kolvarin {
 namespace {
 
 using testing::Backslashed;
+using testing::FolderEntries;
+using testing::Native;
+using Names = std::vector<std::string>;
 using testing::ReadFileBytes;
 using testing::TempDir;
 
@@ -112,6 +118,140 @@ TEST(WindowsFilesTest, ReadOnlyOutputIsRefused) {
   EXPECT_FALSE(SafeOutput::Open(path));
   ::SetFileAttributesW(testing::Native(path).c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(ReadFileBytes(path), "old");
+}
+
+// Another program's handle on a file, as a spreadsheet program holds the file it shows.
+class HeldByAnother {
+ public:
+  HeldByAnother(const std::string& path, DWORD access, DWORD sharing)
+      : handle_(::CreateFileW(Native(path).c_str(), access, sharing, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~HeldByAnother() {
+    if (held()) ::CloseHandle(handle_);
+  }
+  HeldByAnother(const HeldByAnother&) = delete;
+  HeldByAnother& operator=(const HeldByAnother&) = delete;
+  bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+TEST(WindowsFilesTest, AnOutputHeldWithoutWriteOrDeleteSharingIsRefusedUntouched) {
+  TempDir dir;
+  const std::string path = dir.Write("out.csv", "old");
+  for (const DWORD sharing : {DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+    const HeldByAnother other(path, GENERIC_READ, sharing);
+    ASSERT_TRUE(other.held());
+    EXPECT_FALSE(SafeOutput::Open(path)) << sharing;
+    EXPECT_EQ(ReadFileBytes(path), "old");
+    EXPECT_EQ(FolderEntries(dir.path()), Names{"out.csv"});
+  }
+}
+
+TEST(WindowsFilesTest, AnInputHeldForReadingByAnotherIsStillRead) {
+  TempDir dir;
+  const std::string path = dir.Write("data.dat", "AB\r\n");
+  const HeldByAnother other(path, GENERIC_READ, FILE_SHARE_READ);
+  ASSERT_TRUE(other.held());
+  const auto stream = TextStream::OpenRead(path);
+  ASSERT_TRUE(stream);
+  char line[8];
+  EXPECT_EQ(stream->GetString(line, sizeof line), 3);
+}
+
+DWORD AttributesOf(const std::string& path) { return ::GetFileAttributesW(Native(path).c_str()); }
+
+TEST(WindowsFilesTest, AReplacedOutputKeepsItsAttributes) {
+  TempDir dir;
+  struct Case {
+    DWORD before;
+    DWORD after;  // without the archive bit, which any write may set
+  };
+  for (const Case c : {Case{FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN},
+                       Case{FILE_ATTRIBUTE_READONLY, 0},  // cleared before converting
+                       Case{FILE_ATTRIBUTE_NORMAL, 0}}) {
+    const std::string path = dir.Write("out.csv", "old");
+    ASSERT_TRUE(::SetFileAttributesW(Native(path).c_str(), c.before));
+    if (c.before == FILE_ATTRIBUTE_READONLY) {
+      ASSERT_TRUE(::SetFileAttributesW(Native(path).c_str(), FILE_ATTRIBUTE_NORMAL));
+    }
+    const auto output = SafeOutput::Open(path);
+    ASSERT_TRUE(output && output->ReplacesByRename());
+    output->Stream().PutChar('n');
+    EXPECT_TRUE(output->Commit());
+    EXPECT_EQ(ReadFileBytes(path), "n");
+    EXPECT_EQ(AttributesOf(path) & ~DWORD{FILE_ATTRIBUTE_ARCHIVE} & ~DWORD{FILE_ATTRIBUTE_NORMAL},
+              c.after)
+        << c.before;
+    ::SetFileAttributesW(Native(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+  EXPECT_EQ(FolderEntries(dir.path()), Names{"out.csv"});
+}
+
+// The names in a folder with their attributes, the hidden ones included.
+std::vector<std::pair<std::string, DWORD>> Listing(const std::string& folder) {
+  std::vector<std::pair<std::string, DWORD>> found;
+  WIN32_FIND_DATAW entry{};
+  const HANDLE search = ::FindFirstFileW((Native(folder) / L"*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return found;
+  do {
+    const std::wstring name = entry.cFileName;
+    if (name != L"." && name != L"..") {
+      found.emplace_back(platform::Utf8(name), entry.dwFileAttributes);
+    }
+  } while (::FindNextFileW(search, &entry));
+  ::FindClose(search);
+  return found;
+}
+
+constexpr char kHoldFolderVariable[] = "KOLVARIN_HOLD_TEMPORARY_IN";
+
+// Run only as the child of the test below: holds an output's temporary file until killed.
+TEST(WindowsFilesTest, DISABLED_HoldATemporaryFileUntilKilled) {
+  const char* folder = std::getenv(kHoldFolderVariable);
+  ASSERT_NE(folder, nullptr);
+  const auto output = SafeOutput::Open(std::string(folder) + "/out.csv");
+  ASSERT_TRUE(output);
+  for (char c : std::string(5000, 'n')) output->Stream().PutChar(c);
+  ASSERT_TRUE(output->Stream().Flush());
+  testing::WriteFileBytes(std::string(folder) + "/ready", "");
+  ::Sleep(INFINITE);
+}
+
+TEST(WindowsFilesTest, TheTemporaryFileIsHiddenWhileWrittenAndGoneAfterAKill) {
+  TempDir dir;
+  dir.Write("out.csv", "old");
+  ::SetEnvironmentVariableA(kHoldFolderVariable, dir.path().c_str());
+  wchar_t self[MAX_PATH];
+  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring command = L"\"" + std::wstring(self) +
+                         L"\" --gtest_also_run_disabled_tests "
+                         L"--gtest_filter=WindowsFilesTest.DISABLED_HoldATemporaryFileUntilKilled";
+  STARTUPINFOW startup{sizeof startup};
+  PROCESS_INFORMATION child{};
+  ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &child));
+  for (int wait = 0; wait < 3000 && !std::filesystem::exists(Native(dir.PathOf("ready"))); ++wait) {
+    ::Sleep(10);
+  }
+  const auto whileWriting = Listing(dir.path());
+  ::TerminateProcess(child.hProcess, 9);
+  ::WaitForSingleObject(child.hProcess, INFINITE);
+  ::CloseHandle(child.hThread);
+  ::CloseHandle(child.hProcess);
+  ::SetEnvironmentVariableA(kHoldFolderVariable, nullptr);
+
+  int temporaries = 0;
+  for (const auto& [name, attributes] : whileWriting) {
+    if (name.starts_with(".out.csv.kolvarin-")) {
+      ++temporaries;
+      EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u) << name;
+    }
+  }
+  EXPECT_EQ(temporaries, 1) << "the child never wrote its temporary file";
+  EXPECT_EQ(ReadFileBytes(dir.PathOf("out.csv")), "old");
+  EXPECT_EQ(FolderEntries(dir.path()), (Names{"out.csv", "ready"}));
 }
 
 }  // namespace
