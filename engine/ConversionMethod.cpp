@@ -3,8 +3,8 @@
 namespace kolvarin {
 
 const ConversionMethod* FindConversionMethod(std::string_view text) {
-  for (const ConversionMethod* method : {&kSasToCsv, &kSasToSpss}) {
-    if (method->text == text) return method;
+  for (const ConversionMethod& method : kConversionMethods) {
+    if (method.text == text) return &method;
   }
   return nullptr;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,6 +44,13 @@ Creation NameFile(FileHandle file, const std::string& path);
 // repeated.
 std::ptrdiff_t ReadSome(FileHandle file, char* buffer, std::size_t size);
 std::ptrdiff_t WriteSome(FileHandle file, const char* data, std::size_t size);
+
+// True when a read from `file` may wait for its writer indefinitely (a FIFO, a pipe, a terminal).
+bool MayWait(FileHandle file);
+// Waits until a read from such a file would not wait, or `stop` is set, checking it every
+// kStopCheckMilliseconds; false when stopped.
+inline constexpr int kStopCheckMilliseconds = 20;
+bool WaitReadable(FileHandle file, const std::atomic<bool>& stop);
 
 // The size of a regular file in bytes; -1 for anything else, or when it can't be told.
 std::int64_t FileSize(FileHandle file);

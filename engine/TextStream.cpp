@@ -56,8 +56,17 @@ std::unique_ptr<TextStream> TextStream::WriteTo(platform::FileHandle file) {
   return Adopt(file, Direction::kWrite);
 }
 
+void TextStream::StopWhen(const std::atomic<bool>* stop) {
+  stop_ = stop;
+  mayWait_ = stop != nullptr && file_ != platform::kNoFile && platform::MayWait(file_);
+}
+
 bool TextStream::Fill() {
   while (!noMoreInput_) {
+    if (mayWait_ && !platform::WaitReadable(file_, *stop_)) {
+      StopReading();
+      return false;
+    }
     const std::ptrdiff_t count = platform::ReadSome(file_, buffer_, kBufferSize);
     if (count <= 0) {
       readFailed_ = count < 0;
@@ -85,10 +94,14 @@ bool TextStream::Fill() {
 bool TextStream::Report() {
   nextReport_ = bytesRead_ + kWatchInterval;
   if (watcher_->GoOn(bytesRead_)) return true;
+  StopReading();
+  return false;
+}
+
+void TextStream::StopReading() {
   stopped_ = true;
   noMoreInput_ = true;
   readPos_ = readEnd_ = 0;
-  return false;
 }
 
 std::int64_t TextStream::FileSize() const { return platform::FileSize(file_); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -96,6 +97,9 @@ class TextStream {
   };
   static constexpr std::uint64_t kWatchInterval = 8 * 1024;
   void Watch(Watcher* watcher) { watcher_ = watcher; }
+  // From now on a read that waits for a slow source (a FIFO, a pipe) gives up soon after `stop`
+  // is set, as if the data had ended there; Stopped() then says so. nullptr: reads wait.
+  void StopWhen(const std::atomic<bool>* stop);
   bool Stopped() const { return stopped_; }
   // The file's size in bytes, or -1 when it has none (a FIFO, a device).
   std::int64_t FileSize() const;
@@ -107,6 +111,7 @@ class TextStream {
 
   bool Fill();    // refills an exhausted read buffer; false at the end of the data
   bool Report();  // tells the watcher; false when it says stop
+  void StopReading();
   void PutCharSlow(char byte);
   void Store(char byte);
   void WriteOut();
@@ -116,7 +121,9 @@ class TextStream {
   bool readFailed_ = false;
   bool writeFailed_ = false;
   bool stopped_ = false;
+  bool mayWait_ = false;  // reads from the file may wait for its writer
   Watcher* watcher_ = nullptr;
+  const std::atomic<bool>* stop_ = nullptr;
   std::uint64_t bytesRead_ = 0;
   std::uint64_t nextReport_ = 0;
   std::size_t readPos_ = 0;

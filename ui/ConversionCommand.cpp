@@ -1,7 +1,5 @@
 #include "ConversionCommand.h"
 
-#include "ConversionMethod.h"
-#include "ConvertRecords.h"
 #include "SafeOutput.h"
 #include "TextStream.h"
 
@@ -9,57 +7,42 @@ namespace kolvarin {
 
 namespace {
 
-std::string_view SaveFilterFor(const ConversionMethod& method) {
-  return &method == &kSasToSpss ? filters::kTabSeparated : filters::kCsv;
-}
-
-// Passes the data stream's progress on to the window.
-class ProgressToWindow : public TextStream::Watcher {
- public:
-  ProgressToWindow(ConversionView& window, std::int64_t total) : window_(window), total_(total) {}
-  bool GoOn(std::uint64_t bytesRead) override { return window_.ReportProgress(bytesRead, total_); }
-
- private:
-  ConversionView& window_;
-  std::int64_t total_;
-};
-
-std::string_view OutcomeMessage(ConvertStatus status, bool saved) {
-  if (saved) return messages::kComplete;
-  return status == kConvertStopped ? messages::kCancelled : messages::kConvertError;
+std::string_view OutcomeMessage(const JobOutcome& outcome) {
+  if (outcome.saved) return messages::kComplete;
+  return outcome.status == kConvertStopped ? messages::kCancelled : messages::kConvertError;
 }
 
 }  // namespace
 
 void RunConversionCommand(ConversionView& window) {
-  // The list offers only the two methods; anything else counts as none chosen.
-  const ConversionMethod* method = FindConversionMethod(window.ComboBox1Text());
+  // The list offers only the methods of the table; anything else counts as none chosen.
+  const ConversionMethod* method = FindConversionMethod(window.MethodText());
   if (method == nullptr) {
     window.ShowMessage(messages::kNoMethod);
     return;
   }
 
-  const auto data = TextStream::OpenRead(window.Edit1Text());
+  const auto data = TextStream::OpenRead(window.DataFilePath());
   if (!data) {
     window.ShowMessage(messages::kDataFileNotOpened);
     return;
   }
-  const auto definition = TextStream::OpenRead(window.Edit2Text());
+  const auto definition = TextStream::OpenRead(window.DefinitionFilePath());
   if (!definition) {
     window.ShowMessage(messages::kDefinitionFileNotOpened);
     data->Close();
     return;
   }
 
-  window.SetSaveDialog1Filter(SaveFilterFor(*method));
-  if (!window.ExecuteSaveDialog1()) {
+  window.SetSaveDialogFor(*method);
+  if (!window.RunSaveDialog()) {
     data->Close();
     definition->Close();
     return;
   }
 
   // Opening an input for writing would empty it before it is read.
-  const std::string outputPath = window.SaveDialog1FileName();
+  const std::string outputPath = window.SavePath();
   if (data->IsSameFileAs(outputPath) || definition->IsSameFileAs(outputPath)) {
     window.ShowMessage(messages::kOutputIsAnInput);
     data->Close();
@@ -74,22 +57,13 @@ void RunConversionCommand(ConversionView& window) {
     return;
   }
 
-  window.SetBusy(true);
-  ProgressToWindow progress(window, data->FileSize());
-  data->Watch(&progress);
-  const ConvertStatus status =
-      output->Usable() ? ConvertRecords(*data, output->Stream(), *definition, method->separator)
-                       : kConvertWriteFailed;
-  // Only a whole output takes the old one's place; after a failure the old one stays.
-  bool saved = false;
-  if (status == kConvertSucceeded) {
-    saved = output->Commit();
-  } else {
-    output->Discard();
+  JobOutcome outcome;
+  {
+    ConversionJob job(*data, *output, *definition, method->separator);
+    outcome = window.RunJob(job);
   }
-  data->Watch(nullptr);
-  window.SetBusy(false);
-  window.ShowMessage(OutcomeMessage(status, saved));
+  // A job refused because another one runs has changed nothing and says nothing.
+  if (outcome.ran) window.ShowMessage(OutcomeMessage(outcome));
   data->Close();
   output->Close();
   definition->Close();

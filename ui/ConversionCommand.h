@@ -1,8 +1,10 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "ConversionJob.h"
+#include "ConversionMethod.h"
 
 namespace kolvarin {
 
@@ -12,20 +14,20 @@ class ConversionView {
  public:
   virtual ~ConversionView() = default;
 
-  virtual std::string ComboBox1Text() const = 0;  // the selected method, or empty
-  virtual std::string Edit1Text() const = 0;      // the data file
-  virtual std::string Edit2Text() const = 0;      // the definition file
-  virtual void SetSaveDialog1Filter(std::string_view filter) = 0;
-  virtual bool ExecuteSaveDialog1() = 0;  // true when the user confirmed a file name
-  virtual std::string SaveDialog1FileName() const = 0;
+  virtual std::string MethodText() const = 0;  // the selected method, or empty
+  virtual std::string DataFilePath() const = 0;
+  virtual std::string DefinitionFilePath() const = 0;
+  // The save dialog's filter (and default extension) for the method, set before it runs.
+  virtual void SetSaveDialogFor(const ConversionMethod& method) = 0;
+  virtual bool RunSaveDialog() = 0;  // true when the user confirmed a file name
+  virtual std::string SavePath() const = 0;
   virtual void ShowMessage(std::string_view text) = 0;  // modal; returns once dismissed
 
-  // Around the conversion itself, for a wait cursor.
-  virtual void SetBusy(bool /*busy*/) {}
-  // Told now and then while converting how much of the data file has been read, against its
-  // size (-1 when it has none); answering false stops the conversion.
-  virtual bool ReportProgress(std::uint64_t /*bytesRead*/, std::int64_t /*totalBytes*/) {
-    return true;
+  // Runs the job to its end. Here: on its worker, waiting for it; a window keeps handling its
+  // events meanwhile, shows the progress and lets the user stop it.
+  virtual JobOutcome RunJob(ConversionJob& job) {
+    if (!job.Start()) return {};
+    return job.Join();
   }
 };
 
@@ -40,13 +42,9 @@ inline constexpr std::string_view kConvertError = "convert error!";
 inline constexpr std::string_view kCancelled = "変換を中止しました";
 }  // namespace messages
 
-namespace filters {
-inline constexpr std::string_view kCsv = "csvファイル(*.csv)|*.csv";
-inline constexpr std::string_view kTabSeparated = "タブ区切りファイル(*.dat)|*.dat";
-}  // namespace filters
-
-// The convert button: checks the method, opens both inputs, asks for the output file, converts,
-// says how it went, and closes every file it opened after the message is dismissed.
+// The convert button: checks the method, opens both inputs, asks for the output file, converts
+// as a job, says how it went, and closes the inputs after the message is dismissed (the output
+// is closed before it, since its close can still fail).
 void RunConversionCommand(ConversionView& window);
 
 }  // namespace kolvarin

@@ -1,5 +1,6 @@
 #include "FormDesign.h"
 
+#include "ConversionMethod.h"
 #include "Credits.h"
 
 namespace kolvarin {
@@ -18,7 +19,7 @@ constexpr ComponentDesign kForm1Components[] = {
     {"Button2", kButton, "", 248, 40, 73, 25, "選択", 3},
     {"Button3", kButton, "", 248, 72, 73, 25, "変換", 4},
     {"Button4", kButton, "", 248, 104, 73, 17, "about", 5},
-    {"ComboBox1", kComboBox, "", 120, 72, 121, 20, "sas->csv\nsas->spss", 6},
+    {"ComboBox1", kComboBox, "", 120, 72, 121, 20, kMethodListItems, 6},
 };
 
 constexpr ComponentDesign kAboutBoxComponents[] = {

@@ -1,26 +1,25 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 namespace kolvarin {
 
-// When a conversion that runs on the window's own thread lets the window breathe: it handles the
-// events that have come in at most every 50 ms, and shows its progress once it has run 500 ms.
+// When the window shows a running conversion's progress: once it has run 500 ms. Meanwhile the
+// window looks at the job every 20 ms, handling its events in between.
 class ProgressPacing {
  public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
   static constexpr std::chrono::milliseconds kShowProgressAfter{500};
-  static constexpr std::chrono::milliseconds kHandleEventsEvery{50};
+  static constexpr std::chrono::milliseconds kLookEvery{20};
 
-  ProgressPacing();
+  explicit ProgressPacing(Clock clock);
 
-  // True, and counting again from now, when it is time to handle events.
-  bool TimeToHandleEvents();
-  bool TimeToShowProgress() const;
+  bool TimeToShowProgress() const { return clock_() - started_ >= kShowProgressAfter; }
 
  private:
-  using Clock = std::chrono::steady_clock;
-  Clock::time_point started_;
-  Clock::time_point handled_;
+  Clock clock_;
+  std::chrono::steady_clock::time_point started_;
 };
 
 }  // namespace kolvarin

@@ -8,6 +8,7 @@ enum class Call {
   kCreateUnnamed,  // the unnamed way only, as on a file system without it
   kChangeMode,
   kClose,
+  kSlowSync,  // not a failure: the sync takes that many milliseconds more, as on a slow disk
   kCount
 };
 

@@ -1,6 +1,7 @@
 #include "PlatformFiles.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -171,6 +172,22 @@ std::ptrdiff_t WriteSome(FileHandle file, const char* data, std::size_t size) {
   return count;
 }
 
+bool MayWait(FileHandle file) {
+  struct stat status {};
+  return ::fstat(Descriptor(file), &status) == 0 && !S_ISREG(status.st_mode) &&
+         !S_ISBLK(status.st_mode);
+}
+
+bool WaitReadable(FileHandle file, const std::atomic<bool>& stop) {
+  pollfd wanted{Descriptor(file), POLLIN, 0};
+  while (!stop) {
+    const int ready = ::poll(&wanted, 1, kStopCheckMilliseconds);
+    // Bytes, the writer's end or an error: the read itself tells which.
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
+  }
+  return false;
+}
+
 std::int64_t FileSize(FileHandle file) {
   struct stat status {};
   if (file == kNoFile || ::fstat(Descriptor(file), &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -179,7 +196,12 @@ std::int64_t FileSize(FileHandle file) {
   return status.st_size;
 }
 
-bool SyncFile(FileHandle file) { return ::fsync(Descriptor(file)) == 0; }
+bool SyncFile(FileHandle file) {
+  if (const int delay = faults::injected[static_cast<std::size_t>(faults::Call::kSlowSync)]) {
+    ::poll(nullptr, 0, delay);
+  }
+  return ::fsync(Descriptor(file)) == 0;
+}
 
 bool IsSameFile(FileHandle file, const std::string& path) {
   struct stat mine {};

@@ -133,6 +133,26 @@ std::ptrdiff_t WriteSome(FileHandle file, const char* data, std::size_t size) {
   return count;
 }
 
+bool MayWait(FileHandle file) {
+  const DWORD type = ::GetFileType(Handle(file));
+  return type == FILE_TYPE_PIPE || type == FILE_TYPE_CHAR;
+}
+
+// A synchronous read on a pipe can only be cut short from outside; asking the pipe how much it
+// holds, now and then, needs no second thread and no overlapped handle.
+bool WaitReadable(FileHandle file, const std::atomic<bool>& stop) {
+  if (::GetFileType(Handle(file)) != FILE_TYPE_PIPE) return !stop;
+  while (!stop) {
+    DWORD available = 0;
+    // A failure means the writer has gone, or worse: the read itself tells which.
+    if (!::PeekNamedPipe(Handle(file), nullptr, 0, nullptr, &available, nullptr) || available > 0) {
+      return true;
+    }
+    ::Sleep(kStopCheckMilliseconds);
+  }
+  return false;
+}
+
 std::int64_t FileSize(FileHandle file) {
   LARGE_INTEGER size{};
   if (file == kNoFile || ::GetFileType(Handle(file)) != FILE_TYPE_DISK ||

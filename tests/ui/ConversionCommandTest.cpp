@@ -102,8 +102,8 @@ TEST_P(ConversionCommandTest, FollowsItsPath) {
   EXPECT_EQ(ReadFileBytes(definitionPath_), kDefinition);
 }
 
-const std::string kCsv(filters::kCsv);
-const std::string kTab(filters::kTabSeparated);
+const std::string kCsv("csvファイル(*.csv)|*.csv");
+const std::string kTab("タブ区切りファイル(*.dat)|*.dat");
 const std::string kCsvRows = "AB,,15,,\r\nCD,,20,,\r\n";
 const std::string kTabRows = "AB\t\t15\t\t\r\nCD\t\t20\t\t\r\n";
 

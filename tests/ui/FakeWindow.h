@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "ConversionCommand.h"
@@ -19,9 +21,9 @@ class FakeWindow : public ConversionView {
   bool confirm = true;
 
   std::function<void()> whileShown;         // runs while a message is on screen
-  std::function<bool(std::uint64_t)> goOn;  // answers the progress reports; by default, yes
+  std::function<bool(std::uint64_t)> goOn;  // looks at the job's progress; false stops it
 
-  std::vector<std::uint64_t> progress;  // bytes read, as reported
+  std::vector<std::uint64_t> progress;  // bytes read, as seen while the job ran and at its end
   std::int64_t progressTotal = 0;
 
   std::optional<std::string> filter;
@@ -29,19 +31,28 @@ class FakeWindow : public ConversionView {
   std::vector<std::string> shown;
   std::vector<int> descriptorsWhileShown;
 
-  std::string ComboBox1Text() const override { return method; }
-  std::string Edit1Text() const override { return dataPath; }
-  std::string Edit2Text() const override { return definitionPath; }
-  void SetSaveDialog1Filter(std::string_view text) override { filter = std::string(text); }
-  bool ExecuteSaveDialog1() override {
+  std::string MethodText() const override { return method; }
+  std::string DataFilePath() const override { return dataPath; }
+  std::string DefinitionFilePath() const override { return definitionPath; }
+  void SetSaveDialogFor(const ConversionMethod& chosen) override {
+    filter = std::string(chosen.saveFilter);
+  }
+  bool RunSaveDialog() override {
     dialogRan = true;
     return confirm;
   }
-  std::string SaveDialog1FileName() const override { return chosenOutput; }
-  bool ReportProgress(std::uint64_t bytesRead, std::int64_t totalBytes) override {
-    progress.push_back(bytesRead);
-    progressTotal = totalBytes;
-    return !goOn || goOn(bytesRead);
+  std::string SavePath() const override { return chosenOutput; }
+  JobOutcome RunJob(ConversionJob& job) override {
+    if (!job.Start()) return {};
+    progressTotal = job.TotalBytes();
+    while (!job.Finished()) {
+      progress.push_back(job.BytesRead());
+      if (goOn && !goOn(job.BytesRead())) job.RequestStop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const JobOutcome outcome = job.Join();
+    progress.push_back(job.BytesRead());
+    return outcome;
   }
   void ShowMessage(std::string_view text) override {
     shown.emplace_back(text);

@@ -1,15 +1,22 @@
 // A conversion that takes a while: its progress window, the ways to stop it, and a window that
 // stays alive meanwhile.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 
 #include <chrono>
 #include <string>
@@ -18,11 +25,13 @@
 #include <gtest/gtest.h>
 
 #include "FifoFeeder.h"
+#include "InjectedFaults.h"
 #include "ModalDriver.h"
 #include "ProgressWindow.h"
 #include "QtPrinting.h"
 #include "TempDir.h"
 #include "Unit1.h"
+#include "Unit2.h"
 
 namespace kolvarin {
 namespace {
@@ -64,21 +73,24 @@ class LongConversionTest : public ::testing::Test {
   Names Convert(std::function<void(TProgressWindow*)> whileRunning) {
     Names messages;
     std::function<void()> dismissNext = [&] {
-      WhenModal([&](QWidget* modal) {
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-          messages.push_back(box->text().toStdString());
-          QTest::keyClick(box, Qt::Key_Escape);
-        }
-      });
+      WhenShown([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+                [&](QWidget* box) {
+                  messages.push_back(static_cast<QMessageBox*>(box)->text().toStdString());
+                  QTest::keyClick(box, Qt::Key_Escape);
+                },
+                "the message after the conversion");
     };
-    WhenModal([&](QWidget* modal) {
-      static_cast<QDialog*>(modal)->accept();
-      WhenShown([this] { return ProgressOf(form_); },
-                [&](QWidget* progress) {
-                  whileRunning(static_cast<TProgressWindow*>(progress));
-                  dismissNext();
-                });
-    });
+    WhenModal(
+        [&](QWidget* modal) {
+          static_cast<QDialog*>(modal)->accept();
+          WhenShown([this] { return ProgressOf(form_); },
+                    [&](QWidget* progress) {
+                      dismissNext();
+                      whileRunning(static_cast<TProgressWindow*>(progress));
+                    },
+                    "the progress window");
+        },
+        nullptr, "the save dialog");
     const testing::FifoFeeder feeder(data_, Piece(), std::chrono::milliseconds(10), 2000);
     form_.Button3->click();
     return messages;
@@ -161,6 +173,217 @@ TEST(ShortConversionTest, ShowsNoProgressWindow) {
   form.Button3->click();
   EXPECT_EQ(message, "complete!");
   EXPECT_FALSE(progressSeen);
+}
+
+// Every way a press could reach the convert button, the About button or the drop target while a
+// conversion runs; none may start anything.
+struct Reentry {
+  const char* name;
+  std::function<void(TForm1&, const std::string& otherData)> press;
+};
+
+void PrintTo(const Reentry& r, std::ostream* out) { *out << r.name; }
+
+void PressByAccessibility(QWidget* button) {
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+  ASSERT_NE(accessible, nullptr);
+  ASSERT_NE(accessible->actionInterface(), nullptr);
+  accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+void DropOn(TForm1& form, const std::string& path) {
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&form, &enter);
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&form, &drop);
+}
+
+class ReentryTest : public ::testing::TestWithParam<Reentry> {};
+
+TEST_P(ReentryTest, NoSecondCommandStartsDuringAConversion) {
+  TempDir dir;
+  const std::string fifo = dir.PathOf("data.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string otherData = dir.Write("other.dat", "CD 2.0\n");
+  const std::string output = dir.Write("out.csv", kOld);
+  TForm1 form;
+  form.Edit1->setText(QString::fromStdString(fifo));
+  form.Edit2->setText(QString::fromStdString(dir.Write("layout.def", "213\n")));
+  form.ComboBox1->setCurrentIndex(0);
+  form.SaveDialog1.FileName = QString::fromStdString(output);
+  TAboutBox about;
+  AboutBox = &about;
+  int dialogs = 0;
+  bool aboutSeen = false;
+  Names messages;
+  WhenModal(
+      [&](QWidget* modal) {
+        ++dialogs;
+        static_cast<QDialog*>(modal)->accept();
+        WhenShown(
+            [&] { return ProgressOf(form); },
+            [&](QWidget*) {
+              GetParam().press(form, otherData);
+              // Anything the press set going has its chance to show up meanwhile.
+              QTimer::singleShot(300, [&] {
+                aboutSeen = about.isVisible();
+                if (aboutSeen) about.reject();
+                if (qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                  ++dialogs;
+                  QApplication::activeModalWidget()->close();
+                }
+              });
+              WhenShown(
+                  [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+                  [&](QWidget* box) {
+                    messages.push_back(static_cast<QMessageBox*>(box)->text().toStdString());
+                    QTest::keyClick(box, Qt::Key_Escape);
+                  },
+                  "the message after the conversion");
+            },
+            "the progress window");
+      },
+      nullptr, "the save dialog");
+  {
+    // About 1.2 s of data, so the progress window comes and the press lands mid-conversion.
+    const testing::FifoFeeder feeder(fifo, Piece(), std::chrono::milliseconds(10), 120);
+    form.Button3->click();
+  }
+  AboutBox = nullptr;
+  EXPECT_EQ(dialogs, 1) << "a second conversion started";
+  EXPECT_FALSE(aboutSeen) << "the About box opened";
+  EXPECT_EQ(messages, Names{"complete!"});
+  std::string rows;
+  for (int i = 0; i < 120 * 256; ++i) rows += "AB,,15,,\r\n";
+  EXPECT_EQ(ReadFileBytes(output), rows);
+  EXPECT_EQ(form.Edit1->text().toStdString(), fifo) << "a drop was taken";
+  EXPECT_TRUE(form.isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, ReentryTest,
+    ::testing::Values(
+        Reentry{"AccessibleConvert",
+                [](TForm1& form, const std::string&) { PressByAccessibility(form.Button3); }},
+        Reentry{"ProgrammaticConvert",
+                [](TForm1& form, const std::string&) { form.Button3->click(); }},
+        Reentry{"HandlerCalledDirectly",
+                [](TForm1& form, const std::string&) { form.Button3Click(); }},
+        Reentry{"AccessibleAbout",
+                [](TForm1& form, const std::string&) { PressByAccessibility(form.Button4); }},
+        Reentry{"AboutHandler", [](TForm1& form, const std::string&) { form.Button4Click(); }},
+        Reentry{"Drop", [](TForm1& form, const std::string& other) { DropOn(form, other); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StalledSourceWindowTest, ProgressOnTimeAndEscapeActsAtOnce) {
+  TempDir dir;
+  const std::string fifo = dir.PathOf("data.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string output = dir.Write("out.csv", kOld);
+  const std::string definition = dir.Write("layout.def", "213\n");
+  // The writer gives a little, then holds the FIFO open and stops.
+  const int writer = ::open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, Piece().data(), Piece().size()), static_cast<ssize_t>(Piece().size()));
+  TForm1 form;
+  form.show();
+  form.Edit1->setText(QString::fromStdString(fifo));
+  form.Edit2->setText(QString::fromStdString(definition));
+  form.ComboBox1->setCurrentIndex(0);
+  form.SaveDialog1.FileName = QString::fromStdString(output);
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point started, progressShown, escaped, stopped;
+  Names messages;
+  WhenModal(
+      [&](QWidget* modal) {
+        static_cast<QDialog*>(modal)->accept();
+        started = Clock::now();
+        WhenShown(
+            [&] { return ProgressOf(form); },
+            [&](QWidget* progress) {
+              progressShown = Clock::now();
+              QTimer::singleShot(300, [&, progress] {
+                escaped = Clock::now();
+                QTest::keyClick(progress, Qt::Key_Escape);
+                WhenShown(
+                    [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+                    [&](QWidget* box) {
+                      stopped = Clock::now();
+                      messages.push_back(static_cast<QMessageBox*>(box)->text().toStdString());
+                      QTest::keyClick(box, Qt::Key_Escape);
+                    },
+                    "the message after Escape");
+              });
+            },
+            "the progress window");
+      },
+      nullptr, "the save dialog");
+  form.Button3->click();
+  ::close(writer);
+  const auto ms = [](Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+  };
+  std::printf("stalled source: progress window after %.0f ms, stopped %.0f ms after Escape\n",
+              ms(progressShown - started), ms(stopped - escaped));
+  EXPECT_NEAR(ms(progressShown - started), 500, 150);
+  EXPECT_LT(ms(stopped - escaped), 200);
+  EXPECT_EQ(messages, Names{"変換を中止しました"});
+  EXPECT_EQ(ReadFileBytes(output), kOld);
+  EXPECT_EQ(FolderEntries(dir.path()), (Names{"data.fifo", "layout.def", "out.csv"}));
+  EXPECT_EQ(testing::OpenDescriptorCountUnder(dir.path()), 0) << "a file was left open";
+}
+
+// Counts the timer events and paints the main window gets.
+class EventCounter : public QObject {
+ public:
+  int timers = 0, paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Timer) ++timers;
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST(SlowSyncWindowTest, WindowKeepsHandlingEventsWhileTheDiskSyncs) {
+  TempDir dir;
+  TForm1 form;
+  form.show();
+  form.Edit1->setText(QString::fromStdString(dir.Write("data.dat", "AB 1.5\n")));
+  form.Edit2->setText(QString::fromStdString(dir.Write("layout.def", "213\n")));
+  form.ComboBox1->setCurrentIndex(0);
+  form.SaveDialog1.FileName = QString::fromStdString(dir.PathOf("out.csv"));
+  EventCounter counter;
+  QTimer ticking;
+  ticking.start(10);
+  QObject::connect(&ticking, &QTimer::timeout, [&] { form.update(); });
+  Names messages;
+  int timersAtMessage = 0, paintsAtMessage = 0;
+  WhenModal(
+      [&](QWidget* modal) {
+        static_cast<QDialog*>(modal)->accept();
+        qApp->installEventFilter(&counter);
+        WhenShown([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+                  [&](QWidget* box) {
+                    timersAtMessage = counter.timers;
+                    paintsAtMessage = counter.paints;
+                    messages.push_back(static_cast<QMessageBox*>(box)->text().toStdString());
+                    QTest::keyClick(box, Qt::Key_Escape);
+                  },
+                  "the message after the slow sync");
+      },
+      nullptr, "the save dialog");
+  {
+    const platform::faults::Injected slow(platform::faults::Call::kSlowSync, 2000);
+    form.Button3->click();
+  }
+  qApp->removeEventFilter(&counter);
+  std::printf("during a 2 s sync: %d timer events, %d paints\n", timersAtMessage, paintsAtMessage);
+  EXPECT_EQ(messages, Names{"complete!"});
+  EXPECT_GE(timersAtMessage, 100);
+  EXPECT_GE(paintsAtMessage, 20);
+  EXPECT_EQ(ReadFileBytes(dir.PathOf("out.csv")), "AB,,15,,\r\n");
 }
 
 }  // namespace

@@ -5,6 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "Application.h"
+#include "ModalDriver.h"
+
+namespace {
+class ForgetPendingActionsAfterEachTest : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override { kolvarin::testing::ForgetPendingActions(); }
+};
+}  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -16,5 +23,6 @@ int main(int argc, char** argv) {
   application.Title = QStringLiteral("kolvarin");
   // Tests show dialogs with no main window behind them.
   application.setQuitOnLastWindowClosed(false);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ForgetPendingActionsAfterEachTest);
   return RUN_ALL_TESTS();
 }

@@ -228,7 +228,8 @@ TEST(WindowsFilesTest, TheTemporaryFileIsHiddenWhileWrittenAndGoneAfterAKill) {
   std::wstring command = L"\"" + std::wstring(self) +
                          L"\" --gtest_also_run_disabled_tests "
                          L"--gtest_filter=WindowsFilesTest.DISABLED_HoldATemporaryFileUntilKilled";
-  STARTUPINFOW startup{sizeof startup};
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
   PROCESS_INFORMATION child{};
   ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                nullptr, &startup, &child));

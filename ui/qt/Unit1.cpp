@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -30,30 +32,6 @@ namespace kolvarin {
 TForm1* Form1 = nullptr;
 
 namespace {
-
-bool IsInput(QEvent::Type type) {
-  switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // The method list's items are 12 pixels high, or as high as their text and its margins need.
 class ItemHeightDelegate : public QStyledItemDelegate {
@@ -84,15 +62,15 @@ void ShowPath(QLineEdit* edit, const QString& path) {
   edit->setToolTip(path);
 }
 
-// The files of a drop, as the data file and the definition file; nothing for any other drop.
-std::optional<DropTargets> SortDrop(const QMimeData* mime) {
-  if (mime == nullptr || !mime->hasUrls()) return {};
+// The files of a drop, as the window system hands them over.
+std::vector<DroppedFile> DroppedFilesOf(const QMimeData* mime) {
   std::vector<DroppedFile> files;
+  if (mime == nullptr || !mime->hasUrls()) return files;
   for (const QUrl& url : mime->urls()) {
     const QString path = url.toLocalFile();
-    files.push_back({path.toUtf8().toStdString(), !path.isEmpty() && QFileInfo(path).isDir()});
+    files.push_back({PathBytes(path), !path.isEmpty() && QFileInfo(path).isDir()});
   }
-  return SortDroppedFiles(files);
+  return files;
 }
 
 }  // namespace
@@ -133,93 +111,85 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, FlagsFor(Form1Design().border)
 
 TForm1::~TForm1() = default;
 
-void TForm1::ChooseInto(QLineEdit* edit, const QString& filter) {
-  OpenDialog1.FileName.clear();
-  OpenDialog1.Filter = filter;
-  OpenDialog1.InitialDir =
-      edit->text().isEmpty() ? QString() : QFileInfo(edit->text()).absolutePath();
-  if (OpenDialog1.Execute()) ShowPath(edit, OpenDialog1.FileName);
-}
-
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (SortDrop(event->mimeData())) event->acceptProposedAction();
+  if (controller_.TakesDrops() && SortDroppedFiles(DroppedFilesOf(event->mimeData()))) {
+    event->acceptProposedAction();
+  }
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-  const auto files = SortDrop(event->mimeData());
-  if (!files) return;
-  if (!files->dataFile.empty()) ShowPath(Edit1, FromUtf8(files->dataFile));
-  if (!files->definitionFile.empty()) ShowPath(Edit2, FromUtf8(files->definitionFile));
-  event->acceptProposedAction();
+  if (controller_.Drop(DroppedFilesOf(event->mimeData()))) event->acceptProposedAction();
 }
 
-void TForm1::Button1Click() { ChooseInto(Edit1, FromUtf8(form1::kDataFileFilter)); }
+void TForm1::Button1Click() { controller_.ChooseDataFile(); }
 
-void TForm1::Button2Click() { ChooseInto(Edit2, FromUtf8(form1::kDefinitionFileFilter)); }
+void TForm1::Button2Click() { controller_.ChooseDefinitionFile(); }
 
-void TForm1::Button3Click() {
-  RunConversionCommand(*this);
-  if (session_.TakeDeferredClose()) close();
-}
+void TForm1::Button3Click() { controller_.Convert(); }
+
+void TForm1::Button4Click() { controller_.ShowAbout(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (session_.DeferClose()) {
+  if (!controller_.CloseRequested()) {
     event->ignore();
     return;
   }
   QWidget::closeEvent(event);
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (session_.Running() && IsInput(event->type()) && watched->isWidgetType() &&
-      static_cast<QWidget*>(watched)->window() == this) {
-    return true;
-  }
-  return QWidget::eventFilter(watched, event);
+std::string TForm1::MethodText() const { return ComboBox1->currentText().toStdString(); }
+
+std::string TForm1::DataFilePath() const { return PathBytes(Edit1->text()); }
+
+std::string TForm1::DefinitionFilePath() const { return PathBytes(Edit2->text()); }
+
+void TForm1::ShowDataFilePath(const std::string& path) {
+  ShowPath(Edit1, QFile::decodeName(QByteArray::fromStdString(path)));
 }
 
-void TForm1::Button4Click() {
+void TForm1::ShowDefinitionFilePath(const std::string& path) {
+  ShowPath(Edit2, QFile::decodeName(QByteArray::fromStdString(path)));
+}
+
+std::optional<std::string> TForm1::RunOpenDialog(std::string_view filter,
+                                                 const std::string& folder) {
+  OpenDialog1.FileName.clear();
+  OpenDialog1.Filter = FromUtf8(filter);
+  OpenDialog1.InitialDir = QFile::decodeName(QByteArray::fromStdString(folder));
+  if (!OpenDialog1.Execute()) return std::nullopt;
+  return PathBytes(OpenDialog1.FileName);
+}
+
+void TForm1::SetSaveDialogFor(const ConversionMethod& method) {
+  SaveDialog1.Filter = FromUtf8(method.saveFilter);
+  SaveDialog1.DefaultExt = FromUtf8(method.defaultExtension);
+}
+
+bool TForm1::RunSaveDialog() { return SaveDialog1.Execute(); }
+
+std::string TForm1::SavePath() const { return PathBytes(SaveDialog1.FileName); }
+
+void TForm1::ShowMessage(std::string_view text) { kolvarin::ShowMessage(FromUtf8(text)); }
+
+void TForm1::ShowAboutBox() {
   if (AboutBox != nullptr) AboutBox->ShowModal();
 }
 
-std::string TForm1::ComboBox1Text() const { return ComboBox1->currentText().toStdString(); }
-
-std::string TForm1::Edit1Text() const { return PathBytes(Edit1->text()); }
-
-std::string TForm1::Edit2Text() const { return PathBytes(Edit2->text()); }
-
-void TForm1::SetSaveDialog1Filter(std::string_view filter) {
-  SaveDialog1.Filter = FromUtf8(filter);
-}
-
-bool TForm1::ExecuteSaveDialog1() { return SaveDialog1.Execute(); }
-
-std::string TForm1::SaveDialog1FileName() const { return PathBytes(SaveDialog1.FileName); }
-
-void TForm1::ShowMessage(std::string_view text) {
-  if (session_.Leaving()) return;  // the user is leaving and wants no question
-  kolvarin::ShowMessage(FromUtf8(text));
-}
-
 void TForm1::SetBusy(bool busy) {
+  // Disabled, not filtered: no press reaches a control by any path, a screen reader's included.
+  setEnabled(!busy);
   if (busy) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    session_.Start();
-    qApp->installEventFilter(this);
   } else {
-    qApp->removeEventFilter(this);
-    progress_.reset();
-    session_.Finish();
     QApplication::restoreOverrideCursor();
   }
 }
 
-bool TForm1::ReportProgress(std::uint64_t bytesRead, std::int64_t totalBytes) {
-  return session_.Report(*this, bytesRead, totalBytes);
-}
-
 void TForm1::OpenProgressWindow() {
   progress_ = std::make_unique<TProgressWindow>(this);
+  // A window of its own, so it stays enabled over its disabled owner.
+  progress_->setEnabled(true);
+  progress_->setWindowModality(Qt::WindowModal);
   progress_->show();
 }
 
@@ -229,6 +199,14 @@ void TForm1::ShowProgress(std::uint64_t done, std::int64_t total) {
 
 bool TForm1::StopAskedInProgressWindow() const { return progress_->StopAsked(); }
 
-void TForm1::HandleWaitingEvents() { QCoreApplication::processEvents(); }
+void TForm1::CloseProgressWindow() { progress_.reset(); }
+
+void TForm1::HandleEventsFor(std::chrono::milliseconds time) {
+  QEventLoop loop;
+  QTimer::singleShot(time, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void TForm1::CloseWindow() { close(); }
 
 }  // namespace kolvarin

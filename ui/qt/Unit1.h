@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "ConversionCommand.h"
-#include "ConversionSession.h"
+#include "ConversionController.h"
 #include "FileDialogs.h"
+#include "MainWindowPort.h"
 
 class QComboBox;
 class QLabel;
@@ -19,7 +19,7 @@ class TProgressWindow;
 
 // The main window: the data file and the definition file, each chosen through the shared open
 // dialog, the method list, the convert button and the About button.
-class TForm1 : public QWidget, private ConversionView, private ConversionSession::Window {
+class TForm1 : public QWidget, private MainWindowPort {
  public:
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
@@ -49,28 +49,29 @@ class TForm1 : public QWidget, private ConversionView, private ConversionSession
   void dropEvent(QDropEvent* event) override;
   // Closing the window while a conversion runs stops it, asks nothing, and then closes.
   void closeEvent(QCloseEvent* event) override;
-  // Keeps input away from this window while a conversion runs.
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void ChooseInto(QLineEdit* edit, const QString& filter);
-
-  std::string ComboBox1Text() const override;
-  std::string Edit1Text() const override;
-  std::string Edit2Text() const override;
-  void SetSaveDialog1Filter(std::string_view filter) override;
-  bool ExecuteSaveDialog1() override;
-  std::string SaveDialog1FileName() const override;
+  std::string MethodText() const override;
+  std::string DataFilePath() const override;
+  std::string DefinitionFilePath() const override;
+  void ShowDataFilePath(const std::string& path) override;
+  void ShowDefinitionFilePath(const std::string& path) override;
+  std::optional<std::string> RunOpenDialog(std::string_view filter,
+                                           const std::string& folder) override;
+  void SetSaveDialogFor(const ConversionMethod& method) override;
+  bool RunSaveDialog() override;
+  std::string SavePath() const override;
   void ShowMessage(std::string_view text) override;
+  void ShowAboutBox() override;
   void SetBusy(bool busy) override;
-  bool ReportProgress(std::uint64_t bytesRead, std::int64_t totalBytes) override;
-
   void OpenProgressWindow() override;
   void ShowProgress(std::uint64_t done, std::int64_t total) override;
   bool StopAskedInProgressWindow() const override;
-  void HandleWaitingEvents() override;
+  void CloseProgressWindow() override;
+  void HandleEventsFor(std::chrono::milliseconds time) override;
+  void CloseWindow() override;
 
-  ConversionSession session_;
+  ConversionController controller_{*this};
   std::unique_ptr<TProgressWindow> progress_;
 };
 

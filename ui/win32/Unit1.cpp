@@ -15,23 +15,6 @@ namespace kolvarin {
 
 TForm1* Form1 = nullptr;
 
-namespace {
-
-// The folder part of a path, for the dialog to start in.
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// What the window itself gets from the keyboard, the mouse and drops, as opposed to its frame.
-bool IsInput(UINT message) {
-  return (message >= WM_KEYFIRST && message <= WM_KEYLAST && message != WM_SYSKEYDOWN &&
-          message != WM_SYSKEYUP && message != WM_SYSCHAR) ||
-         (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_DROPFILES;
-}
-
-}  // namespace
-
 TForm1::TForm1(HWND owner) : TForm(Form1Design(), owner) {
   Label1 = Component("Label1");
   Label2 = Component("Label2");
@@ -62,33 +45,21 @@ void TForm1::Click(HWND button) {
   if (button == Button4) Button4Click();
 }
 
+void TForm1::Button1Click() { controller_.ChooseDataFile(); }
+
+void TForm1::Button2Click() { controller_.ChooseDefinitionFile(); }
+
+void TForm1::Button3Click() { controller_.Convert(); }
+
+void TForm1::Button4Click() { controller_.ShowAbout(); }
+
+void TForm1::CloseAsked() {
+  if (controller_.CloseRequested()) ::DestroyWindow(Handle());
+}
+
 void TForm1::ShowPath(HWND edit, const std::string& path) {
   SetText(edit, path);  // the start of the path stays in view
   ShowAsTooltip(edit);
-}
-
-void TForm1::ChooseInto(HWND edit, std::string_view filter) {
-  OpenDialog1.FileName.clear();
-  OpenDialog1.Filter = filter;
-  OpenDialog1.InitialDir = FolderOf(TextOf(edit));
-  if (OpenDialog1.Execute()) ShowPath(edit, OpenDialog1.FileName);
-}
-
-void TForm1::Button1Click() { ChooseInto(Edit1, form1::kDataFileFilter); }
-
-void TForm1::Button2Click() { ChooseInto(Edit2, form1::kDefinitionFileFilter); }
-
-void TForm1::Button3Click() {
-  RunConversionCommand(*this);
-  if (session_.TakeDeferredClose()) ::PostMessageW(Handle(), WM_CLOSE, 0, 0);  // after the click
-}
-
-void TForm1::Button4Click() {
-  if (AboutBox != nullptr) AboutBox->ShowModal();
-}
-
-void TForm1::CloseAsked() {
-  if (!session_.DeferClose()) ::DestroyWindow(Handle());
 }
 
 void TForm1::Drop(HDROP drop) {
@@ -102,10 +73,7 @@ void TForm1::Drop(HDROP drop) {
                                                (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
   }
   ::DragFinish(drop);
-  const auto targets = SortDroppedFiles(files);
-  if (!targets) return;
-  if (!targets->dataFile.empty()) ShowPath(Edit1, targets->dataFile);
-  if (!targets->definitionFile.empty()) ShowPath(Edit2, targets->definitionFile);
+  controller_.Drop(files);
 }
 
 bool TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
@@ -123,38 +91,35 @@ bool TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result)
   }
 }
 
-std::string TForm1::ComboBox1Text() const {
+std::string TForm1::MethodText() const {
   const LRESULT index = ::SendMessageW(ComboBox1, CB_GETCURSEL, 0, 0);
   return index == CB_ERR ? std::string() : ItemText(ComboBox1, static_cast<int>(index));
 }
 
-std::string TForm1::Edit1Text() const { return TextOf(Edit1); }
+std::optional<std::string> TForm1::RunOpenDialog(std::string_view filter,
+                                                 const std::string& folder) {
+  OpenDialog1.FileName.clear();
+  OpenDialog1.Filter = filter;
+  OpenDialog1.InitialDir = folder;
+  if (!OpenDialog1.Execute()) return std::nullopt;
+  return OpenDialog1.FileName;
+}
 
-std::string TForm1::Edit2Text() const { return TextOf(Edit2); }
+void TForm1::SetSaveDialogFor(const ConversionMethod& method) {
+  SaveDialog1.Filter = method.saveFilter;
+  SaveDialog1.DefaultExt = method.defaultExtension;
+}
 
-void TForm1::SetSaveDialog1Filter(std::string_view filter) { SaveDialog1.Filter = filter; }
+void TForm1::ShowMessage(std::string_view text) { kolvarin::ShowMessage(text); }
 
-bool TForm1::ExecuteSaveDialog1() { return SaveDialog1.Execute(); }
-
-std::string TForm1::SaveDialog1FileName() const { return SaveDialog1.FileName; }
-
-void TForm1::ShowMessage(std::string_view text) {
-  if (session_.Leaving()) return;  // the user is leaving and wants no question
-  kolvarin::ShowMessage(text);
+void TForm1::ShowAboutBox() {
+  if (AboutBox != nullptr) AboutBox->ShowModal();
 }
 
 void TForm1::SetBusy(bool busy) {
+  // Disabled, not filtered: no click, key, drop or message from another program gets through.
+  ::EnableWindow(Handle(), busy ? FALSE : TRUE);
   ShowWaitCursor(busy);
-  if (busy) {
-    session_.Start();
-  } else {
-    progress_.reset();
-    session_.Finish();
-  }
-}
-
-bool TForm1::ReportProgress(std::uint64_t bytesRead, std::int64_t totalBytes) {
-  return session_.Report(*this, bytesRead, totalBytes);
 }
 
 void TForm1::OpenProgressWindow() {
@@ -168,20 +133,30 @@ void TForm1::ShowProgress(std::uint64_t done, std::int64_t total) {
 
 bool TForm1::StopAskedInProgressWindow() const { return progress_->StopAsked(); }
 
-void TForm1::HandleWaitingEvents() {
-  MSG message;
-  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      ::PostQuitMessage(static_cast<int>(message.wParam));  // for the main loop to see
-      return;
+void TForm1::CloseProgressWindow() {
+  // The owner first, or Windows activates another program's window when the popup goes.
+  ::EnableWindow(Handle(), TRUE);
+  progress_.reset();
+}
+
+void TForm1::HandleEventsFor(std::chrono::milliseconds time) {
+  const ULONGLONG until = ::GetTickCount64() + static_cast<ULONGLONG>(time.count());
+  for (;;) {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        ::PostQuitMessage(static_cast<int>(message.wParam));  // for the main loop to see
+        return;
+      }
+      TApplication::Deliver(message);
     }
-    if (IsInput(message.message) &&
-        (message.hwnd == Handle() || ::IsChild(Handle(), message.hwnd))) {
-      if (message.message == WM_DROPFILES) ::DragFinish(reinterpret_cast<HDROP>(message.wParam));
-      continue;
-    }
-    TApplication::Deliver(message);
+    const ULONGLONG now = ::GetTickCount64();
+    if (now >= until) return;
+    ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(until - now), QS_ALLINPUT,
+                                  MWMO_INPUTAVAILABLE);
   }
 }
+
+void TForm1::CloseWindow() { ::PostMessageW(Handle(), WM_CLOSE, 0, 0); }
 
 }  // namespace kolvarin

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "ConversionCommand.h"
-#include "ConversionSession.h"
+#include "ConversionController.h"
 #include "FileDialogs.h"
 #include "Form.h"
+#include "MainWindowPort.h"
 
 namespace kolvarin {
 
@@ -14,7 +14,7 @@ class TProgressWindow;
 
 // The main window: the data file and the definition file, each chosen through the shared open
 // dialog, the method list, the convert button and the About button.
-class TForm1 : public TForm, private ConversionView, private ConversionSession::Window {
+class TForm1 : public TForm, private MainWindowPort {
  public:
   explicit TForm1(HWND owner = nullptr);
   ~TForm1() override;
@@ -45,26 +45,30 @@ class TForm1 : public TForm, private ConversionView, private ConversionSession::
   bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
  private:
-  void ChooseInto(HWND edit, std::string_view filter);
   void ShowPath(HWND edit, const std::string& path);
   void Drop(HDROP drop);
 
-  std::string ComboBox1Text() const override;
-  std::string Edit1Text() const override;
-  std::string Edit2Text() const override;
-  void SetSaveDialog1Filter(std::string_view filter) override;
-  bool ExecuteSaveDialog1() override;
-  std::string SaveDialog1FileName() const override;
+  std::string MethodText() const override;
+  std::string DataFilePath() const override { return TextOf(Edit1); }
+  std::string DefinitionFilePath() const override { return TextOf(Edit2); }
+  void ShowDataFilePath(const std::string& path) override { ShowPath(Edit1, path); }
+  void ShowDefinitionFilePath(const std::string& path) override { ShowPath(Edit2, path); }
+  std::optional<std::string> RunOpenDialog(std::string_view filter,
+                                           const std::string& folder) override;
+  void SetSaveDialogFor(const ConversionMethod& method) override;
+  bool RunSaveDialog() override { return SaveDialog1.Execute(); }
+  std::string SavePath() const override { return SaveDialog1.FileName; }
   void ShowMessage(std::string_view text) override;
+  void ShowAboutBox() override;
   void SetBusy(bool busy) override;
-  bool ReportProgress(std::uint64_t bytesRead, std::int64_t totalBytes) override;
-
   void OpenProgressWindow() override;
   void ShowProgress(std::uint64_t done, std::int64_t total) override;
   bool StopAskedInProgressWindow() const override;
-  void HandleWaitingEvents() override;  // all but input for this window
+  void CloseProgressWindow() override;
+  void HandleEventsFor(std::chrono::milliseconds time) override;
+  void CloseWindow() override;
 
-  ConversionSession session_;
+  ConversionController controller_{*this};
   std::unique_ptr<TProgressWindow> progress_;
 };
 

@@ -1,0 +1,103 @@
+#include "ConversionController.h"
+
+#include <utility>
+
+#include "FormDesign.h"
+
+namespace kolvarin {
+
+ConversionController::ConversionController(MainWindowPort& window, ProgressPacing::Clock clock)
+    : window_(window), clock_(std::move(clock)) {}
+
+std::string FolderOfPath(const std::string& path) {
+#ifdef _WIN32
+  const std::size_t separator = path.find_last_of("\\/");
+  const bool root = separator == 0 || (separator == 2 && path[1] == ':');
+#else
+  const std::size_t separator = path.find_last_of('/');
+  const bool root = separator == 0;
+#endif
+  if (separator == std::string::npos) return {};
+  return path.substr(0, root ? separator + 1 : separator);
+}
+
+void ConversionController::ChooseInto(std::string_view filter, bool data) {
+  if (busy_) return;
+  // The dialog starts where the file already chosen is, or else where it last was.
+  const std::string folder =
+      FolderOfPath(data ? window_.DataFilePath() : window_.DefinitionFilePath());
+  const auto chosen = window_.RunOpenDialog(filter, folder);
+  if (!chosen) return;
+  if (data) {
+    window_.ShowDataFilePath(*chosen);
+  } else {
+    window_.ShowDefinitionFilePath(*chosen);
+  }
+}
+
+void ConversionController::ChooseDataFile() { ChooseInto(form1::kDataFileFilter, true); }
+
+void ConversionController::ChooseDefinitionFile() {
+  ChooseInto(form1::kDefinitionFileFilter, false);
+}
+
+void ConversionController::Convert() {
+  // A press that reaches the handler by another way than the disabled window (a screen reader's
+  // action, a message sent to the button) must not start a second command inside the first.
+  if (busy_) return;
+  busy_ = true;
+  RunConversionCommand(*this);
+  busy_ = false;
+  if (std::exchange(leaving_, false)) window_.CloseWindow();
+}
+
+void ConversionController::ShowAbout() {
+  if (!busy_) window_.ShowAboutBox();
+}
+
+bool ConversionController::Drop(std::span<const DroppedFile> files) {
+  if (busy_) return false;
+  const auto targets = SortDroppedFiles(files);
+  if (!targets) return false;
+  if (!targets->dataFile.empty()) window_.ShowDataFilePath(targets->dataFile);
+  if (!targets->definitionFile.empty()) window_.ShowDefinitionFilePath(targets->definitionFile);
+  return true;
+}
+
+bool ConversionController::CloseRequested() {
+  if (!jobRunning_) return true;
+  leaving_ = true;
+  return false;
+}
+
+void ConversionController::SetSaveDialogFor(const ConversionMethod& method) {
+  window_.SetSaveDialogFor(method);
+}
+
+void ConversionController::ShowMessage(std::string_view text) {
+  if (!leaving_) window_.ShowMessage(text);  // the user is leaving and wants no question
+}
+
+JobOutcome ConversionController::RunJob(ConversionJob& job) {
+  if (!job.Start()) return {};
+  jobRunning_ = true;
+  window_.SetBusy(true);
+  const ProgressPacing pacing(clock_);
+  bool progressShown = false;
+  while (!job.Finished()) {
+    window_.HandleEventsFor(ProgressPacing::kLookEvery);
+    if (leaving_ || (progressShown && window_.StopAskedInProgressWindow())) job.RequestStop();
+    if (!progressShown && !leaving_ && !job.Finished() && pacing.TimeToShowProgress()) {
+      window_.OpenProgressWindow();
+      progressShown = true;
+    }
+    if (progressShown) window_.ShowProgress(job.BytesRead(), job.TotalBytes());
+  }
+  const JobOutcome outcome = job.Join();
+  if (progressShown) window_.CloseProgressWindow();
+  window_.SetBusy(false);
+  jobRunning_ = false;
+  return outcome;
+}
+
+}  // namespace kolvarin
