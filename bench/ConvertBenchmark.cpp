@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchData.h"
+#include "ConversionJob.h"
 #include "ConvertRecords.h"
 #include "SafeOutput.h"
 
@@ -66,21 +67,26 @@ void Convert(const std::string& dataPath, TextStream::Watcher* watcher = nullptr
   }
 }
 
-// The command's own path: the output goes through a temporary file that replaces the old one.
-// Returns the seconds the sync took.
-double ConvertThroughReplacement(const std::string& dataPath) {
-  using Clock = std::chrono::steady_clock;
+// The command's own path: the output goes through a temporary file that replaces the old one,
+// converted and committed (synced and renamed) by the job on its worker thread.
+void ConvertThroughJob(const std::string& dataPath) {
   const auto data = TextStream::OpenRead(dataPath);
   const auto definition = TextStream::OpenRead(TheFiles().definition);
   const auto output = kolvarin::SafeOutput::Open(TheFiles().output);
   if (!data || !definition || !output || !output->ReplacesByRename()) std::abort();
-  if (kolvarin::ConvertRecords(*data, output->Stream(), *definition, ',') != 0) std::abort();
-  // Synced here to time it apart; the commit's own sync then finds nothing left to write.
-  const auto syncStart = Clock::now();
-  if (!output->Stream().Sync()) std::abort();
-  const std::chrono::duration<double> sync = Clock::now() - syncStart;
-  if (!output->Commit()) std::abort();
-  return sync.count();
+  kolvarin::ConversionJob job(*data, *output, *definition, ',');
+  if (!job.Start() || !job.Join().saved) std::abort();
+}
+
+// The same conversion written in place, with the same sync at its end.
+void ConvertInPlaceSynced(const std::string& dataPath) {
+  const auto data = TextStream::OpenRead(dataPath);
+  const auto definition = TextStream::OpenRead(TheFiles().definition);
+  const auto output = TextStream::OpenWrite(TheFiles().output);
+  if (!data || !definition || !output) std::abort();
+  if (kolvarin::ConvertRecords(*data, *output, *definition, ',') != 0 || !output->Sync()) {
+    std::abort();
+  }
 }
 
 void Copy(std::size_t chunk) {
@@ -104,19 +110,13 @@ void BM_ConvertRecords(benchmark::State& state) {
   SetBytes(state);
 }
 
-// Timed without the sync, which depends on the disk; that is reported as a counter.
 void BM_CommandPath(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
-  double syncSeconds = 0;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    const double sync = ConvertThroughReplacement(TheFiles().data);
-    const std::chrono::duration<double> total = Clock::now() - start;
-    state.SetIterationTime(total.count() - sync);
-    syncSeconds += sync;
-  }
-  state.counters["sync_ms"] =
-      benchmark::Counter(syncSeconds * 1000, benchmark::Counter::kAvgIterations);
+  for (auto _ : state) ConvertThroughJob(TheFiles().data);
+  SetBytes(state);
+}
+
+void BM_ConvertRecordsSynced(benchmark::State& state) {
+  for (auto _ : state) ConvertInPlaceSynced(TheFiles().data);
   SetBytes(state);
 }
 
@@ -144,7 +144,8 @@ void Configure(benchmark::internal::Benchmark* benchmark) { Repeat(benchmark->Us
 BENCHMARK(BM_Copy512)->Apply(Configure);
 BENCHMARK(BM_ConvertRecords)->Apply(Configure);
 BENCHMARK(BM_ConvertRecordsWatched)->Apply(Configure);
-BENCHMARK(BM_CommandPath)->Apply(Repeat)->UseManualTime();
+BENCHMARK(BM_CommandPath)->Apply(Configure);
+BENCHMARK(BM_ConvertRecordsSynced)->Apply(Configure);
 BENCHMARK(BM_Copy64KiB)->Apply(Configure);
 
 // Peak resident memory of a child process that converts `dataPath`, in KiB.
@@ -168,8 +169,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.aggregate_name == "median") {
         seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
-        const auto sync = run.counters.find("sync_ms");
-        if (sync != run.counters.end()) syncMilliseconds_ = sync->second;
       }
     }
   }
@@ -189,17 +188,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
           watched->second / convert->second);
     }
     const auto command = seconds_.find("BM_CommandPath");
-    if (convert != seconds_.end() && command != seconds_.end()) {
+    const auto inPlace = seconds_.find("BM_ConvertRecordsSynced");
+    if (inPlace != seconds_.end() && command != seconds_.end()) {
       std::printf(
-          "whole command path (open, convert, rename) / ConvertRecords writing in place, "
-          "medians: %.3f (target: at most 1.02); the sync took another %.0f ms\n",
-          command->second / convert->second, syncMilliseconds_);
+          "whole command path through the job (open, convert on the worker, sync, rename) / "
+          "ConvertRecords writing in place and syncing, medians: %.3f (target: at most 1.02)\n",
+          command->second / inPlace->second);
     }
   }
 
  private:
   std::map<std::string, double> seconds_;
-  double syncMilliseconds_ = 0;
 };
 
 }  // namespace

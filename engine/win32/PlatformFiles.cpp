@@ -124,7 +124,8 @@ std::ptrdiff_t ReadSome(FileHandle file, char* buffer, std::size_t size) {
   DWORD count = 0;
   if (::ReadFile(Handle(file), buffer, static_cast<DWORD>(size), &count, nullptr)) return count;
   // The writing end of a pipe has gone: that is the end of the data, not an error.
-  return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+  const DWORD error = ::GetLastError();
+  return error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED ? 0 : -1;
 }
 
 std::ptrdiff_t WriteSome(FileHandle file, const char* data, std::size_t size) {

@@ -3,16 +3,20 @@
 
 #include <shlobj.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "DialogSteps.h"
+#include "PipeFeeder.h"
 #include "PlainModel.h"
 #include "TempDir.h"
 #include "Unit1.h"
+#include "Unit2.h"
 #include "WideText.h"
 
 namespace kolvarin {
@@ -64,7 +68,10 @@ class MainWindowTest : public ::testing::Test {
     ::SendMessageW(Form1->ComboBox1, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
   }
 
-  static void Drop(const std::vector<std::wstring>& paths) {
+  static void Drop(const std::vector<std::wstring>& paths) { DropFiles(paths); }
+
+ public:
+  static void DropFiles(const std::vector<std::wstring>& paths) {
     std::size_t chars = 1;
     for (const std::wstring& path : paths) chars += path.size() + 1;
     const HGLOBAL memory = ::GlobalAlloc(GHND, sizeof(DROPFILES) + chars * sizeof(wchar_t));
@@ -80,6 +87,7 @@ class MainWindowTest : public ::testing::Test {
     ::SendMessageW(Form1->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
   }
 
+ protected:
   TempDir dir_;
 };
 
@@ -333,20 +341,19 @@ TEST_F(MainWindowTest, DropFillsTheEditsByTheNamesOfTheFiles) {
 namespace kolvarin {
 namespace {
 
-// A conversion long enough to show its progress: one-byte fields, the slowest kind.
+// A conversion paced by its source: a named pipe that gives 2 KB every 10 ms, so the progress
+// window's half second holds on a machine of any speed.
+std::string Piece() {
+  std::string piece;
+  while (piece.size() < 2048) piece += "AB 1.5\r\n";
+  return piece;
+}
+
 class LongConversionTest : public MainWindowTest {
  protected:
   void SetUp() override {
     MainWindowTest::SetUp();
-    std::string record(79, '7');
-    record += '\n';
-    std::string block;
-    for (int i = 0; i < 4096; ++i) block += record;
-    std::string data;
-    for (int i = 0; i < 400; ++i) data += block;  // 131 MB
-    ::SetWindowTextW(Form1->Edit1, Native(dir_.Write("big.dat", data)).c_str());
-    ::SetWindowTextW(Form1->Edit2,
-                     Native(dir_.Write("big.def", std::string(79, '1') + "\n")).c_str());
+    ::SetWindowTextW(Form1->Edit2, Native(dir_.Write("layout.def", "213\n")).c_str());
     ChooseMethod(0);
     testing::WriteFileBytes(output_, "old output\n");
   }
@@ -355,40 +362,139 @@ class LongConversionTest : public MainWindowTest {
     return ChildTexts(window, L"Button") == std::vector<std::wstring>{L"キャンセル"};
   }
 
-  const std::string output_ = dir_.PathOf("big.csv");
+  // Converts from `source`, and runs `whileRunning` once the progress window is up; returns the
+  // seconds from the save dialog's confirmation to the progress window.
+  double Convert(const testing::PipeFeeder& source, std::function<void(HWND)> whileRunning,
+                 std::vector<DialogSteps::Step> after) {
+    ::SetWindowTextW(Form1->Edit1, source.Name().c_str());
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point confirmed, shown;
+    std::vector<DialogSteps::Step> steps{[&](HWND dialog) {
+                                           const bool done = TypeFileName(Native(output_))(dialog);
+                                           confirmed = Clock::now();
+                                           return done;
+                                         },
+                                         [&](HWND window) {
+                                           if (!IsProgressWindow(window)) return false;
+                                           shown = Clock::now();
+                                           whileRunning(window);
+                                           return true;
+                                         }};
+    steps.insert(steps.end(), after.begin(), after.end());
+    Click(Form1->Button3, std::move(steps));
+    return std::chrono::duration<double>(shown - confirmed).count();
+  }
+
+  const std::string output_ = dir_.PathOf("out.csv");
 };
 
-TEST_F(LongConversionTest, CancelStopsItAndKeepsTheOldOutput) {
+TEST_F(LongConversionTest, ProgressAfterHalfASecondAndCancelKeepsTheOldOutput) {
+  const testing::PipeFeeder source(Piece(), std::chrono::milliseconds(10), 2000);
   std::wstring caption;
-  Click(Form1->Button3, {TypeFileName(Native(output_)),
-                         [&](HWND window) {
-                           if (!IsProgressWindow(window)) return false;
-                           caption = WindowTextOf(window);
-                           ::SendMessageW(::FindWindowExW(window, nullptr, L"Button", nullptr),
-                                          BM_CLICK, 0, 0);
-                           return true;
-                         },
-                         ExpectMessage(L"変換を中止しました")});
+  const double after = Convert(
+      source,
+      [&](HWND window) {
+        caption = WindowTextOf(window);
+        EXPECT_FALSE(::IsWindowEnabled(Form1->Handle())) << "the main window takes input";
+        ::SendMessageW(::FindWindowExW(window, nullptr, L"Button", nullptr), BM_CLICK, 0, 0);
+      },
+      {ExpectMessage(L"変換を中止しました")});
+  std::printf("progress window %.0f ms after the save dialog\n", after * 1000);
+  // The steps run from a 50 ms timer, so they see the window up to that much late.
+  EXPECT_GT(after, 0.45);
+  EXPECT_LT(after, 0.70);
   EXPECT_EQ(caption, L"kolvarin");
+  EXPECT_TRUE(::IsWindowEnabled(Form1->Handle()));
   EXPECT_EQ(ReadFileBytes(output_), "old output\n");
   EXPECT_EQ(testing::FolderEntries(dir_.path()),
-            (std::vector<std::string>{"big.csv", "big.dat", "big.def"}));
+            (std::vector<std::string>{"layout.def", "out.csv"}));
+}
+
+TEST_F(LongConversionTest, AStalledSourceStopsAtOnce) {
+  const testing::PipeFeeder source(Piece(), std::chrono::milliseconds(0), 0);
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point asked, told;
+  Convert(source,
+          [&](HWND window) {
+            asked = Clock::now();
+            ::SendMessageW(window, WM_CLOSE, 0, 0);  // its close box
+          },
+          {[&](HWND window) {
+            told = Clock::now();
+            return ExpectMessage(L"変換を中止しました")(window);
+          }});
+  const double took = std::chrono::duration<double>(told - asked).count();
+  std::printf("stalled pipe: stopped %.0f ms after asked\n", took * 1000);
+  EXPECT_LT(took, 0.25);  // 200 ms, and the steps' timer
+  EXPECT_EQ(ReadFileBytes(output_), "old output\n");
 }
 
 TEST_F(LongConversionTest, ClosingTheWindowStopsItWithoutAQuestion) {
+  const testing::PipeFeeder source(Piece(), std::chrono::milliseconds(10), 2000);
   bool closed = false;
-  Click(Form1->Button3, {TypeFileName(Native(output_)), [&](HWND window) {
-                           if (!IsProgressWindow(window)) return false;
-                           ::SendMessageW(Form1->Handle(), WM_CLOSE, 0, 0);  // the close box
-                           closed = true;
-                           return true;
-                         }});
+  Convert(source,
+          [&](HWND) {
+            ::SendMessageW(Form1->Handle(), WM_CLOSE, 0, 0);  // the close box
+            closed = true;
+          },
+          {});
   EXPECT_TRUE(closed);
   EXPECT_EQ(ReadFileBytes(output_), "old output\n");
   // The window closes once the click is over; taken back here, so the other tests keep it.
   MSG close;
   EXPECT_TRUE(::PeekMessageW(&close, Form1->Handle(), WM_CLOSE, WM_CLOSE, PM_REMOVE));
 }
+
+// Every way a press could reach the convert button, the About button or the drop target while a
+// conversion runs; none may start anything, and the conversion ends whole.
+struct Reentry {
+  const char* name;
+  std::function<void(const std::wstring& otherData)> press;
+};
+
+void PrintTo(const Reentry& r, std::ostream* out) { *out << r.name; }
+
+class ReentryTest : public LongConversionTest, public ::testing::WithParamInterface<Reentry> {};
+
+TEST_P(ReentryTest, NoSecondCommandStartsDuringAConversion) {
+  const std::wstring other = Native(dir_.Write("other.dat", "CD 2.0\n"));
+  const testing::PipeFeeder source(Piece(), std::chrono::milliseconds(10), 120);
+  Convert(source, [&](HWND) { GetParam().press(other); }, {[](HWND window) {
+            // The next window to come up is the conversion's message, and no other.
+            if (IsProgressWindow(window)) return false;
+            if (ExpectMessage(L"complete!")(window)) return true;
+            ADD_FAILURE() << "another window came up: " << platform::Utf8(WindowTextOf(window));
+            ::SendMessageW(window, WM_CLOSE, 0, 0);
+            return false;
+          }});
+  std::string rows;
+  for (int i = 0; i < 120 * 256; ++i) rows += "AB,,15,,\r\n";
+  EXPECT_EQ(ReadFileBytes(output_), rows);
+  EXPECT_EQ(WindowTextOf(Form1->Edit1), source.Name()) << "a drop was taken";
+  EXPECT_FALSE(::IsWindowVisible(AboutBox->Handle()));
+}
+
+WPARAM ClickCommand(HWND button) { return MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, ReentryTest,
+    ::testing::Values(
+        Reentry{"SendBmClickToConvert",
+                [](const std::wstring&) { ::SendMessageW(Form1->Button3, BM_CLICK, 0, 0); }},
+        Reentry{"PostWmCommandForConvert",
+                [](const std::wstring&) {
+                  ::PostMessageW(Form1->Handle(), WM_COMMAND, ClickCommand(Form1->Button3),
+                                 reinterpret_cast<LPARAM>(Form1->Button3));
+                }},
+        Reentry{"SendBmClickToAbout",
+                [](const std::wstring&) { ::SendMessageW(Form1->Button4, BM_CLICK, 0, 0); }},
+        Reentry{"PostWmCommandForAbout",
+                [](const std::wstring&) {
+                  ::PostMessageW(Form1->Handle(), WM_COMMAND, ClickCommand(Form1->Button4),
+                                 reinterpret_cast<LPARAM>(Form1->Button4));
+                }},
+        Reentry{"Drop", [](const std::wstring& other) { MainWindowTest::DropFiles({other}); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kolvarin
