@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace kolvarin {
 
@@ -28,18 +29,32 @@ std::size_t DropCarriageReturns(char* data, std::size_t size) {
   return static_cast<std::size_t>(out - data);
 }
 
+std::atomic<std::size_t> bufferSizeForTesting{0};
+
 }  // namespace
 
-TextStream::TextStream(platform::FileHandle file, Direction direction)
+void TextStream::UseBufferSizeForTesting(std::size_t size) { bufferSizeForTesting = size; }
+
+TextStream::TextStream(platform::FileHandle file, Direction direction,
+                       std::unique_ptr<char[]> buffer, std::size_t size)
     : file_(file),
       noMoreInput_(direction != Direction::kRead),
-      writeLimit_(direction == Direction::kWrite ? kBufferSize : 0) {}
+      bufferSize_(size),
+      writeLimit_(direction == Direction::kWrite ? size : 0),
+      storage_(std::move(buffer)),
+      buffer_(storage_.get()) {}
 
 TextStream::~TextStream() { Close(); }
 
 std::unique_ptr<TextStream> TextStream::Adopt(platform::FileHandle file, Direction direction) {
   if (file == platform::kNoFile) return nullptr;
-  std::unique_ptr<TextStream> stream(new (std::nothrow) TextStream(file, direction));
+  const std::size_t forced = bufferSizeForTesting;
+  const std::size_t size = forced != 0 ? forced : kBufferSize;
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[size + kSlack]());
+  std::unique_ptr<TextStream> stream;
+  if (buffer) {
+    stream.reset(new (std::nothrow) TextStream(file, direction, std::move(buffer), size));
+  }
   if (!stream) platform::CloseFile(file);
   return stream;
 }
@@ -67,7 +82,7 @@ bool TextStream::Fill() {
       StopReading();
       return false;
     }
-    const std::ptrdiff_t count = platform::ReadSome(file_, buffer_, kBufferSize);
+    const std::ptrdiff_t count = platform::ReadSome(file_, buffer_, bufferSize_);
     if (count <= 0) {
       readFailed_ = count < 0;
       noMoreInput_ = true;
@@ -75,7 +90,7 @@ bool TextStream::Fill() {
       return false;
     }
     bytesRead_ += static_cast<std::uint64_t>(count);
-    if (watcher_ != nullptr && bytesRead_ >= nextReport_ && !Report()) return false;
+    if (watcher_ != nullptr && !Report()) return false;
     std::size_t size = static_cast<std::size_t>(count);
     if (const void* marker = std::memchr(buffer_, kEndMarker, size)) {
       size = static_cast<std::size_t>(static_cast<const char*>(marker) - buffer_);
@@ -92,7 +107,6 @@ bool TextStream::Fill() {
 }
 
 bool TextStream::Report() {
-  nextReport_ = bytesRead_ + kWatchInterval;
   if (watcher_->GoOn(bytesRead_)) return true;
   StopReading();
   return false;
@@ -151,7 +165,7 @@ void TextStream::PutCharSlow(char byte) {
 }
 
 void TextStream::Store(char byte) {
-  if (writeEnd_ == kBufferSize) WriteOut();
+  if (writeEnd_ == bufferSize_) WriteOut();
   buffer_[writeEnd_++] = byte;
 }
 

@@ -14,10 +14,12 @@ namespace kolvarin {
 
 // A file read or written under DOS text rules. Reading drops every CR and ends the data at the
 // first Ctrl-Z; writing stores LF as CR LF. Bytes are never transcoded. Each stream goes through
-// one 512-byte buffer.
+// one buffer of kBufferSize bytes: reads take that much at a time, and written bytes reach the
+// file when it is full and another byte arrives, on Flush, and on Close.
 class TextStream {
  public:
-  static constexpr std::size_t kBufferSize = 512;
+  // System calls are dear: a large block costs two of them per 256 KiB (chosen by measurement).
+  static constexpr std::size_t kBufferSize = 256 * 1024;
   static constexpr int kEndOfData = -1;  // from GetChar
   static constexpr int kNoString = -1;   // from GetString
 
@@ -81,13 +83,17 @@ class TextStream {
   // whatever spelling, symbolic link or hard link.
   bool IsSameFileAs(const std::string& path) const;
 
+  // For tests: streams opened from now on use buffers of that size (0: kBufferSize), so that
+  // buffer edges can be met with little data.
+  static void UseBufferSizeForTesting(std::size_t size);
+
   // A read error counts as the end of the data, but is remembered here.
   bool ReadFailed() const { return readFailed_; }
   bool WriteFailed() const { return writeFailed_; }
 
-  // Told how far reading has come, in bytes taken from the file, at least every
-  // kWatchInterval bytes and once at the end of the file. Answering false stops the reading as if
-  // the data had ended there; Stopped() then says so.
+  // Told how far reading has come, in bytes taken from the file, after every read of it (so at
+  // least every kBufferSize bytes) and once at the end of the file. Answering false stops the
+  // reading as if the data had ended there; Stopped() then says so.
   class Watcher {
    public:
     virtual bool GoOn(std::uint64_t bytesRead) = 0;
@@ -95,7 +101,7 @@ class TextStream {
    protected:
     ~Watcher() = default;
   };
-  static constexpr std::uint64_t kWatchInterval = 8 * 1024;
+  static_assert(kBufferSize <= 256 * 1024, "progress is told at least every 256 KiB");
   void Watch(Watcher* watcher) { watcher_ = watcher; }
   // From now on a read that waits for a slow source (a FIFO, a pipe) gives up soon after `stop`
   // is set, as if the data had ended there; Stopped() then says so. nullptr: reads wait.
@@ -106,7 +112,8 @@ class TextStream {
 
  private:
   enum class Direction { kRead, kWrite };
-  TextStream(platform::FileHandle file, Direction direction);
+  TextStream(platform::FileHandle file, Direction direction, std::unique_ptr<char[]> buffer,
+             std::size_t size);
   static std::unique_ptr<TextStream> Adopt(platform::FileHandle file, Direction direction);
 
   bool Fill();    // refills an exhausted read buffer; false at the end of the data
@@ -125,12 +132,13 @@ class TextStream {
   Watcher* watcher_ = nullptr;
   const std::atomic<bool>* stop_ = nullptr;
   std::uint64_t bytesRead_ = 0;
-  std::uint64_t nextReport_ = 0;
   std::size_t readPos_ = 0;
   std::size_t readEnd_ = 0;
   std::size_t writeEnd_ = 0;
-  std::size_t writeLimit_ = 0;  // kBufferSize while open for writing, 0 otherwise
-  char buffer_[kBufferSize + kSlack] = {};
+  std::size_t bufferSize_;
+  std::size_t writeLimit_ = 0;  // bufferSize_ while open for writing, 0 otherwise
+  std::unique_ptr<char[]> storage_;
+  char* buffer_;  // storage_'s bytes: bufferSize_, and kSlack more for vector code
 };
 
 }  // namespace kolvarin

@@ -215,8 +215,9 @@ std::size_t WholeRecords::Convert(TextStream& data, TextStream& output) {
       data.Consume(recordLength);
       continue;
     }
-    // The caller refills an empty buffer and finds out whether the data has ended.
-    if (buffered.empty()) return kWholeRecord;
+    // The caller refills an empty buffer and finds out whether the data has ended; it also
+    // stops once the output has failed, which is looked at here before every refill.
+    if (buffered.empty() || output.WriteFailed()) return kWholeRecord;
 
     // Cut by the end of the buffer. A LF this early makes it a short record: the field path's.
     const std::size_t head = buffered.size();

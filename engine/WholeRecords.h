@@ -16,8 +16,8 @@ namespace kolvarin {
 class WholeRecords {
  public:
   static constexpr std::size_t kWholeRecord = std::numeric_limits<std::size_t>::max();
-  // The widest record it takes: one that fits in a stream buffer with its LF.
-  static constexpr std::size_t kMaxRecordWidth = TextStream::kBufferSize - 1;
+  // The widest record a layout can have: every field 9 bytes wide.
+  static constexpr std::size_t kMaxRecordWidth = FieldLayout::kMaxFields * 9;
 
   WholeRecords(const FieldLayout& layout, char separator);
 

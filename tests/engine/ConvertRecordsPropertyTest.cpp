@@ -1,6 +1,8 @@
 // The engine against the plain whole-buffer model, on many generated inputs.
+#include <algorithm>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,7 +18,7 @@ namespace {
 
 class Generator {
  public:
-  explicit Generator(unsigned seed) : random_(seed) {}
+  explicit Generator(unsigned seed, std::size_t edge = 512) : edge_(edge), random_(seed) {}
 
   int Below(int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random_); }
   bool OneIn(int n) { return Below(n) == 0; }
@@ -52,7 +54,7 @@ class Generator {
   }
 
   // Records of about the layout's length, some short, some long, with awkward bytes anywhere,
-  // and now and then a run that lands on the 512-byte buffer edges.
+  // and now and then a run that lands on the buffer's edges.
   std::string Data() {
     std::string data;
     const int records = Below(8) == 0 ? Below(400) : Below(20);
@@ -72,7 +74,7 @@ class Generator {
           data += '\n';
       }
       if (OneIn(30)) {
-        const std::size_t edge = (data.size() / 512 + 1) * 512 - 1 + Below(3);
+        const std::size_t edge = (data.size() / edge_ + 1) * edge_ - 1 + Below(3);
         data.resize(edge, ' ');
         data += OneIn(2) ? '\r' : '\x1a';
       }
@@ -100,19 +102,32 @@ class Generator {
     }
   }
 
+  std::size_t edge_;
   std::mt19937 random_;
 };
 
-// Each of the converter's paths, forced, against the model.
-class ConvertRecordsPropertyTest : public ::testing::TestWithParam<ConverterPath> {
+// Each of the converter's paths, forced, against the model, with the streams' own buffers and
+// with small ones, whose edges little data meets: one smaller than many records, one odd.
+class ConvertRecordsPropertyTest
+    : public ::testing::TestWithParam<std::tuple<ConverterPath, std::size_t>> {
  protected:
-  void SetUp() override { ForceConverterPath(GetParam()); }
-  void TearDown() override { ForceConverterPath(ConverterPath::kWholeRecords); }
+  void SetUp() override {
+    ForceConverterPath(std::get<0>(GetParam()));
+    TextStream::UseBufferSizeForTesting(std::get<1>(GetParam()));
+  }
+  void TearDown() override {
+    ForceConverterPath(ConverterPath::kWholeRecords);
+    TextStream::UseBufferSizeForTesting(0);
+  }
+  std::size_t BufferSize() const {
+    return std::get<1>(GetParam()) != 0 ? std::get<1>(GetParam()) : TextStream::kBufferSize;
+  }
 };
 
 TEST_P(ConvertRecordsPropertyTest, MatchesThePlainModel) {
   testing::TempDir dir;
-  Generator generate(20261215);
+  // Edges of the large buffers are met by the test below, with the small ones.
+  Generator generate(20261215, std::min<std::size_t>(BufferSize(), 4096));
   for (int i = 0; i < 3000; ++i) {
     const std::string definition = generate.Definition();
     const std::string data = generate.Data();
@@ -125,41 +140,44 @@ TEST_P(ConvertRecordsPropertyTest, MatchesThePlainModel) {
   }
 }
 
-// Records of a fixed layout placed so that they meet the end of the first 512-byte buffer at every
-// point that matters: a record ending exactly at it, one byte before or after it, and a record
+// Records of a fixed layout placed so that they meet the end of the first buffer at every point
+// that matters: a record ending exactly at it, one byte before or after it, and a record
 // whose LF comes one byte early or late there. Leading CRs, which reading drops, move the records
 // against the buffer's end.
 TEST_P(ConvertRecordsPropertyTest, RecordsAtTheBufferEdgeMatchThePlainModel) {
+  const std::size_t edge = BufferSize();
+  if (edge > 4096) GTEST_SKIP() << "the small buffers meet the same edges with far less data";
   const std::string nines(56, '9');
   const std::string layouts[] = {"000\n",  // widths summing to 0
                                  "1\n",
                                  "96\n",
                                  "97\n",
                                  "98\n",
-                                 nines + "7",  // 511, the widest record the whole-record path takes
-                                 nines + "8",  // 512, one too wide for it
+                                 nines + "7",                  // 511
+                                 nines + "8",                  // 512
                                  std::string(20, '9') + "\n",  // all fields of width 9
                                  std::string(254, '1') + "\n",
                                  std::string(255, '9'),  // 255 fields
                                  "35191724683951276489\r\n"};
   testing::TempDir dir;
-  Generator generate(512);
+  Generator generate(512, edge);
   for (const std::string& definition : layouts) {
     std::size_t width = 0;
     for (char c : definition) width += c >= '0' && c <= '9' ? static_cast<std::size_t>(c - '0') : 0;
     const std::size_t record = width + 1;
     std::vector<std::size_t> shifts{0, 1, 2};
-    for (std::size_t k : {std::size_t{1}, std::size_t{2}, 512 / record}) {
+    const long size = static_cast<long>(edge);
+    for (std::size_t k : {std::size_t{1}, std::size_t{2}, edge / record}) {
       for (int delta : {-1, 0, 1}) {
-        const long shift = 512 - static_cast<long>(k * record) + delta;
-        if (k > 0 && shift >= 0 && shift < 512) shifts.push_back(static_cast<std::size_t>(shift));
+        const long shift = size - static_cast<long>(k * record) + delta;
+        if (k > 0 && shift >= 0 && shift < size) shifts.push_back(static_cast<std::size_t>(shift));
       }
     }
     for (const std::size_t shift : shifts) {
       for (const int fault :
            {0, -1, 1}) {  // the LF of the record at the edge: in place, early, late
         std::string data(shift, '\r');
-        const std::size_t atEdge = (512 - shift) / record;
+        const std::size_t atEdge = shift <= edge ? (edge - shift) / record : 0;
         for (std::size_t r = 0; r < atEdge + 4; ++r) {
           std::size_t length = width;
           if (r == atEdge) length = fault < 0 && width > 0 ? width - 1 : width + (fault > 0);
@@ -177,22 +195,21 @@ TEST_P(ConvertRecordsPropertyTest, RecordsAtTheBufferEdgeMatchThePlainModel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ConvertRecordsPropertyTest,
-                         ::testing::Values(ConverterPath::kWholeRecords,
-                                           ConverterPath::kWholeRecordsSsse3,
-                                           ConverterPath::kFields, ConverterPath::kBytes),
-                         [](const auto& info) {
-                           switch (info.param) {
-                             case ConverterPath::kWholeRecords:
-                               return "WholeRecords";
-                             case ConverterPath::kWholeRecordsSsse3:
-                               return "WholeRecordsSsse3";
-                             case ConverterPath::kFields:
-                               return "Fields";
-                             default:
-                               return "Bytes";
-                           }
-                         });
+std::string PathAndBufferName(
+    const ::testing::TestParamInfo<std::tuple<ConverterPath, std::size_t>>& info) {
+  static const char* const kNames[] = {"WholeRecords", "WholeRecordsSsse3", "Fields", "Bytes"};
+  const std::size_t size = std::get<1>(info.param);
+  return std::string(kNames[static_cast<int>(std::get<0>(info.param))]) +
+         (size == 0 ? "" : "Buffer" + std::to_string(size));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ConvertRecordsPropertyTest,
+    ::testing::Combine(::testing::Values(ConverterPath::kWholeRecords,
+                                         ConverterPath::kWholeRecordsSsse3, ConverterPath::kFields,
+                                         ConverterPath::kBytes),
+                       ::testing::Values(std::size_t{0}, std::size_t{512}, std::size_t{61})),
+    PathAndBufferName);
 
 TEST(ReadRulesPropertyTest, StreamMatchesThePlainModel) {
   testing::TempDir dir;

@@ -153,7 +153,7 @@ TEST(ConvertStatusTest, WriteErrorIsReportedByStatusOrByFlush) {
   // Every write to /dev/full fails with ENOSPC.
   TempDir dir;
   const std::string definition = dir.Write("layout.def", "9\n");
-  const std::string large = dir.Write("large.dat", std::string(5000, 'x'));
+  const std::string large = dir.Write("large.dat", std::string(2 * TextStream::kBufferSize, 'x'));
   const std::string small = dir.Write("small.dat", "ab\n");
   const int descriptors = OpenDescriptorCount();
 
@@ -170,7 +170,7 @@ TEST(ConvertStatusTest, WriteErrorIsReportedByStatusOrByFlush) {
 TEST(ConvertStatusTest, FullDiskOnARegularFile) {
   // A tiny tmpfs in a private mount namespace of a child process is a real full disk.
   TempDir dir;
-  const std::string data = dir.Write("data.dat", std::string(64 * 1024, 'x'));
+  const std::string data = dir.Write("data.dat", std::string(4 * TextStream::kBufferSize, 'x'));
   const std::string definition = dir.Write("layout.def", "9\n");
   const std::string mountPoint = dir.PathOf("disk");
   ASSERT_EQ(::mkdir(mountPoint.c_str(), 0700), 0);

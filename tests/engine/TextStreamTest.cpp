@@ -48,6 +48,8 @@ TEST_P(ReadRulesTest, DeliversTheFileUnderTheTextRules) {
   EXPECT_FALSE(stream->ReadFailed());
 }
 
+// Blocks this large are what keeps the system calls few.
+static_assert(TextStream::kBufferSize >= 64 * 1024);
 const std::string kBlock(TextStream::kBufferSize, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
@@ -280,7 +282,7 @@ TEST(FaultTest, WriteErrorIsRememberedAndFlushSaysSo) {
 
   const auto large = TextStream::OpenWrite("/dev/full");
   ASSERT_TRUE(large);
-  for (int i = 0; i < 2000; ++i) large->PutChar('\n');
+  for (std::size_t i = 0; i < TextStream::kBufferSize; ++i) large->PutChar('\n');
   EXPECT_TRUE(large->WriteFailed());
   EXPECT_FALSE(large->Flush());
 }

@@ -1,6 +1,7 @@
 // Feeds arbitrary definition and data bytes, through files, to ConvertRecords and compares the
-// output with the plain model. Input: one byte for the separator (bit 0) and the fastest path
-// allowed (bits 1 and 2), two for the definition's length, the definition, then the data.
+// output with the plain model. Input: one byte for the separator (bit 0), the fastest path
+// allowed (bits 1 and 2) and the streams' buffer size (bits 3 and 4: their own, or small ones whose
+// edges short inputs meet), two for the definition's length, the definition, then the data.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "EngineRun.h"
 #include "PlainModel.h"
 #include "TempDir.h"
+#include "TextStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   if (size < 3) return 0;
@@ -21,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       kolvarin::ConverterPath::kWholeRecords, kolvarin::ConverterPath::kWholeRecordsSsse3,
       kolvarin::ConverterPath::kFields, kolvarin::ConverterPath::kBytes};
   kolvarin::ForceConverterPath(kPaths[bytes[0] >> 1 & 3]);
+  static constexpr std::size_t kBufferSizes[] = {0, 512, 61, 7};
+  kolvarin::TextStream::UseBufferSizeForTesting(kBufferSizes[bytes[0] >> 3 & 3]);
   const std::size_t definitionLength =
       std::min<std::size_t>((bytes[1] | bytes[2] << 8) % 1024, size - 3);
   const std::string_view definition = input.substr(3, definitionLength);

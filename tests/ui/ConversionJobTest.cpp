@@ -65,12 +65,11 @@ TEST(ProgressTest, WatcherHearsAtEveryIntervalAndAtTheEnd) {
   stream->Watch(&watcher);
   while (stream->GetChar() != TextStream::kEndOfData) {
   }
-  ASSERT_GE(watcher.reports.size(), data.size() / TextStream::kWatchInterval);
+  ASSERT_GE(watcher.reports.size(), data.size() / TextStream::kBufferSize);
   EXPECT_TRUE(std::is_sorted(watcher.reports.begin(), watcher.reports.end()));
   EXPECT_EQ(watcher.reports.back(), data.size());
   for (std::size_t i = 1; i < watcher.reports.size(); ++i) {
-    EXPECT_LE(watcher.reports[i] - watcher.reports[i - 1],
-              TextStream::kWatchInterval + TextStream::kBufferSize);
+    EXPECT_LE(watcher.reports[i] - watcher.reports[i - 1], TextStream::kBufferSize);
   }
 }
 

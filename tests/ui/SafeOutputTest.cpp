@@ -386,8 +386,9 @@ TEST_P(KilledConversionTest, LeavesTheOldOutput) {
   // Feed part of the data and keep the FIFO open, so the child is midway when it is killed.
   const int feed = ::open(data.c_str(), O_WRONLY);
   ASSERT_GE(feed, 0);
+  // More than a buffer's worth of output, so that some of it has reached the temporary file.
   std::string chunk;
-  for (int i = 0; i < 4000; ++i) chunk += kData;
+  while (chunk.size() < 2 * TextStream::kBufferSize) chunk += kData;
   ASSERT_EQ(::write(feed, chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
   std::string temporary;
   for (int wait = 0; wait < 1000 && temporary.empty(); ++wait) {
@@ -541,9 +542,10 @@ TEST(FailedConversionTest, FirstFailedWriteStopsTheReadingOnEveryPath) {
     EXPECT_EQ(window.shown, Shown(messages::kConvertError));
     EXPECT_EQ(ReadFileBytes(output), kOld);
     EXPECT_EQ(FolderEntries(dir.path()), (Names{"data.dat", "layout.def", "out.csv"}));
-    // The reports come every few kilobytes; the end of the file would report 8 MB.
+    // The first write goes out once the output's buffer is full; the reading stops at the end of
+    // the data's buffer then. The end of the file would report 8 MB.
     ASSERT_FALSE(window.progress.empty());
-    EXPECT_LT(window.progress.back(), 256u * 1024) << static_cast<int>(path);
+    EXPECT_LE(window.progress.back(), 2 * TextStream::kBufferSize) << static_cast<int>(path);
   }
   ForceConverterPath(ConverterPath::kWholeRecords);
   std::signal(SIGXFSZ, previousHandler);
