@@ -5,7 +5,7 @@
 
 namespace kolvarin::bench {
 
-void WriteData(const std::string& path, std::uint64_t bytes) {
+void WriteData(const std::string& path, std::uint64_t bytes, Shape shape) {
   std::uint64_t state = 0x9e3779b97f4a7c15u;
   const auto next = [&state] {
     state ^= state << 13;
@@ -23,7 +23,10 @@ void WriteData(const std::string& path, std::uint64_t bytes) {
       const std::uint64_t kind = next() % 8;
       for (int i = 0; i < width; ++i) {
         const std::uint64_t r = next();
-        if (kind == 0) {
+        if (shape == Shape::kBlankHeavy) {
+          const std::uint64_t pick = r % 10;
+          record += pick == 0 ? ' ' : pick == 1 ? '.' : static_cast<char>('0' + r / 10 % 10);
+        } else if (kind == 0) {
           record += ' ';  // a blank field
         } else if (kind == 1 && i + 1 < width) {
           record += static_cast<char>(0x88 + r % 0x10);  // a Shift-JIS pair

@@ -9,8 +9,11 @@ namespace kolvarin::bench {
 inline constexpr char kDefinitionLine[] = "35191724683951276489\r\n";
 inline constexpr int kFields = 20;
 
-// Writes about `bytes` of records with digits, spaces, decimal points, letters, Shift-JIS pairs
-// and blank fields, CR LF line ends; the same bytes every time.
-void WriteData(const std::string& path, std::uint64_t bytes);
+// The benchmark's records: digits, spaces, decimal points, letters, Shift-JIS pairs and blank
+// fields; or records where a fifth of the bytes are spaces and full stops, scattered.
+enum class Shape { kSurvey, kBlankHeavy };
+
+// Writes about `bytes` of records of that shape with CR LF line ends; the same bytes every time.
+void WriteData(const std::string& path, std::uint64_t bytes, Shape shape = Shape::kSurvey);
 
 }  // namespace kolvarin::bench

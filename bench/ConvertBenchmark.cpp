@@ -1,6 +1,6 @@
 // The converter against a plain copy of the same file through 512-byte and 64 KiB system calls,
 // and its peak memory for a small and a large input.
-//   kolvarin_bench [--megabytes=N] [google benchmark flags]
+//   kolvarin_bench [--megabytes=N] [--buffer-kib=N] [google benchmark flags]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -209,6 +209,9 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], "--megabytes=", 12) == 0) {
       megabytes = std::strtoull(argv[i] + 12, nullptr, 10);
+    } else if (std::strncmp(argv[i], "--buffer-kib=", 13) == 0) {
+      // To choose the streams' block size by measurement.
+      TextStream::UseBufferSizeForTesting(std::strtoull(argv[i] + 13, nullptr, 10) * 1024);
     } else {
       rest.push_back(argv[i]);
     }

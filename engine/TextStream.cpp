@@ -5,29 +5,11 @@
 #include <new>
 #include <utility>
 
+#include "ReadRules.h"
+
 namespace kolvarin {
 
 namespace {
-
-constexpr char kCarriageReturn = '\r';
-constexpr char kEndMarker = '\x1a';
-
-// Drops every CR from [data, data + size) in place; returns the new size.
-std::size_t DropCarriageReturns(char* data, std::size_t size) {
-  char* out = static_cast<char*>(std::memchr(data, kCarriageReturn, size));
-  if (out == nullptr) return size;
-  const char* end = data + size;
-  // Move the runs between CRs down, a run at a time.
-  for (const char* run = out + 1; run < end;) {
-    const char* next = static_cast<const char*>(
-        std::memchr(run, kCarriageReturn, static_cast<std::size_t>(end - run)));
-    const char* runEnd = next != nullptr ? next : end;
-    std::memmove(out, run, static_cast<std::size_t>(runEnd - run));
-    out += runEnd - run;
-    run = runEnd + 1;
-  }
-  return static_cast<std::size_t>(out - data);
-}
 
 std::atomic<std::size_t> bufferSizeForTesting{0};
 
@@ -42,7 +24,8 @@ TextStream::TextStream(platform::FileHandle file, Direction direction,
       bufferSize_(size),
       writeLimit_(direction == Direction::kWrite ? size : 0),
       storage_(std::move(buffer)),
-      buffer_(storage_.get()) {}
+      buffer_(storage_.get()),
+      raw_(buffer_ + size + kSlack) {}
 
 TextStream::~TextStream() { Close(); }
 
@@ -50,7 +33,9 @@ std::unique_ptr<TextStream> TextStream::Adopt(platform::FileHandle file, Directi
   if (file == platform::kNoFile) return nullptr;
   const std::size_t forced = bufferSizeForTesting;
   const std::size_t size = forced != 0 ? forced : kBufferSize;
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[size + kSlack]());
+  // A reading stream reads into a second block, from which the reading rules copy.
+  const std::size_t total = size + kSlack + (direction == Direction::kRead ? size : 0);
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[total]());
   std::unique_ptr<TextStream> stream;
   if (buffer) {
     stream.reset(new (std::nothrow) TextStream(file, direction, std::move(buffer), size));
@@ -82,7 +67,7 @@ bool TextStream::Fill() {
       StopReading();
       return false;
     }
-    const std::ptrdiff_t count = platform::ReadSome(file_, buffer_, bufferSize_);
+    const std::ptrdiff_t count = platform::ReadSome(file_, raw_, bufferSize_);
     if (count <= 0) {
       readFailed_ = count < 0;
       noMoreInput_ = true;
@@ -91,12 +76,9 @@ bool TextStream::Fill() {
     }
     bytesRead_ += static_cast<std::uint64_t>(count);
     if (watcher_ != nullptr && !Report()) return false;
-    std::size_t size = static_cast<std::size_t>(count);
-    if (const void* marker = std::memchr(buffer_, kEndMarker, size)) {
-      size = static_cast<std::size_t>(static_cast<const char*>(marker) - buffer_);
-      noMoreInput_ = true;
-    }
-    size = DropCarriageReturns(buffer_, size);
+    bool ended = false;
+    const std::size_t size = ApplyReadRules(raw_, static_cast<std::size_t>(count), buffer_, ended);
+    if (ended) noMoreInput_ = true;
     if (size > 0) {
       readPos_ = 0;
       readEnd_ = size;

@@ -18,8 +18,8 @@ namespace kolvarin {
 // file when it is full and another byte arrives, on Flush, and on Close.
 class TextStream {
  public:
-  // System calls are dear: a large block costs two of them per 256 KiB (chosen by measurement).
-  static constexpr std::size_t kBufferSize = 256 * 1024;
+  // System calls are dear. Measured, the converter gains nothing from blocks beyond 64 KiB.
+  static constexpr std::size_t kBufferSize = 64 * 1024;
   static constexpr int kEndOfData = -1;  // from GetChar
   static constexpr int kNoString = -1;   // from GetString
 
@@ -72,7 +72,7 @@ class TextStream {
   // Bulk access to the buffer, for code that handles many bytes at once. Vector code may read or
   // write up to kSlack bytes past the ends of these ranges; those bytes are never delivered or
   // stored. Consume takes bytes from the front of Buffered(); Commit stores bytes written at the
-  // front of Room(), which must hold no LF.
+  // front of Room() as they stand, so a LF among them must stand as CR LF already.
   static constexpr std::size_t kSlack = 16;
   std::string_view Buffered() const { return {buffer_ + readPos_, readEnd_ - readPos_}; }
   void Consume(std::size_t count) { readPos_ += count; }
@@ -139,6 +139,7 @@ class TextStream {
   std::size_t writeLimit_ = 0;  // bufferSize_ while open for writing, 0 otherwise
   std::unique_ptr<char[]> storage_;
   char* buffer_;  // storage_'s bytes: bufferSize_, and kSlack more for vector code
+  char* raw_;     // after them, for reading: the bytes as the file gave them
 };
 
 }  // namespace kolvarin

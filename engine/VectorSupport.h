@@ -34,6 +34,16 @@ constexpr std::array<Compaction8, 256> MakeCompactions8() {
 }
 inline constexpr std::array<Compaction8, 256> kCompactions8 = MakeCompactions8();
 
+// The same for the high eight of sixteen bytes, so that they need no shift down first.
+constexpr std::array<Compaction8, 256> MakeHighCompactions8() {
+  std::array<Compaction8, 256> table = MakeCompactions8();
+  for (Compaction8& shuffle : table) {
+    for (std::uint8_t& from : shuffle) from = static_cast<std::uint8_t>(from + 8);
+  }
+  return table;
+}
+inline constexpr std::array<Compaction8, 256> kHighCompactions8 = MakeHighCompactions8();
+
 // How many bytes each set keeps: a load is cheaper than a population count here.
 constexpr std::array<std::uint8_t, 256> MakeCounts8() {
   std::array<std::uint8_t, 256> table{};

@@ -74,9 +74,8 @@ WholeRecords::WholeRecords(const FieldLayout& layout, char separator)
   usable_ = true;
   haveAvx2_ = path == ConverterPath::kWholeRecords && vector::HaveAvx2();
   rowLength_ = recordWidth_ + layout.count;
-  // An even count, for the path that takes two chunks at a time; a spare chunk holds nothing.
-  chunkCount_ = (rowLength_ + 31) / 32 * 2;
-  validPairs_.fill(0);
+  // Whole pairs; a spare chunk holds nothing.
+  pairCount_ = (rowLength_ + 31) / 32;
 
   // Where each row byte comes from: a record byte, or -1 for a separator.
   std::array<int, kMaxRow> from{};
@@ -86,7 +85,14 @@ WholeRecords::WholeRecords(const FieldLayout& layout, char separator)
     for (int i = 0; i < layout.widths[field]; ++i) from[at++] = next++;
     from[at++] = -1;
   }
-  for (std::size_t k = 0; k < chunkCount_; ++k) {
+  for (std::size_t k = 0; k < 2 * pairCount_; ++k) {
+    ChunkPair& pair = pairs_[k / 2];
+    const std::size_t half = k % 2;
+    if (half == 0) {
+      pair.shuffle.fill(0x80);
+      pair.separators.fill(0);
+      pair.valid = 0;
+    }
     const std::size_t begin = std::min(16 * k, rowLength_);
     const std::size_t end = std::min(begin + 16, rowLength_);
     int source = 0;
@@ -96,16 +102,14 @@ WholeRecords::WholeRecords(const FieldLayout& layout, char separator)
         break;
       }
     }
-    sources_[k] = static_cast<std::uint16_t>(source);
-    valid_[k] = static_cast<std::uint16_t>((1u << (end - begin)) - 1);
-    validPairs_[k / 2] |= static_cast<std::uint32_t>(valid_[k]) << (k % 2 * 16);
-    shuffles_[k].fill(0x80);
-    separators_[k].fill(0);
+    pair.source[half] = static_cast<std::uint16_t>(source);
+    pair.valid |= ((1u << (end - begin)) - 1) << (16 * half);
     for (std::size_t i = begin; i < end; ++i) {
+      const std::size_t lane = 16 * half + i - begin;
       if (from[i] >= 0) {
-        shuffles_[k][i - begin] = static_cast<std::uint8_t>(from[i] - source);
+        pair.shuffle[lane] = static_cast<std::uint8_t>(from[i] - source);
       } else {
-        separators_[k][i - begin] = static_cast<std::uint8_t>(separator);
+        pair.separators[lane] = static_cast<std::uint8_t>(separator);
       }
     }
   }
@@ -113,13 +117,17 @@ WholeRecords::WholeRecords(const FieldLayout& layout, char separator)
 
 namespace {
 
-// Moves the bytes of the low eight of `bytes` that `kept` marks to `row`, and counts them.
+// Moves the bytes of the low (or high) eight of `bytes` that `kept` marks to `row`, and counts
+// them.
+template <bool kHigh>
 __attribute__((target("ssse3"), always_inline)) inline std::size_t Squeeze8(__m128i bytes,
                                                                             unsigned kept,
                                                                             char* row) {
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(row),
-                   _mm_shuffle_epi8(bytes, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
-                                               vector::kCompactions8[kept].data()))));
+  const auto& table = kHigh ? vector::kHighCompactions8 : vector::kCompactions8;
+  _mm_storel_epi64(
+      reinterpret_cast<__m128i*>(row),
+      _mm_shuffle_epi8(bytes,
+                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[kept].data()))));
   return vector::kCounts8[kept];
 }
 
@@ -130,60 +138,109 @@ __attribute__((target("ssse3"), always_inline)) inline std::size_t Squeeze8(__m1
 // lands in the row once, and neither a separator nor a gap is a LF, so one look at each row chunk
 // finds it. They read up to 15 bytes past the record and write up to 8 past the row; both ends
 // have that room.
-__attribute__((target("avx2,popcnt"))) std::size_t WholeRecords::BuildRowAvx2(const char* record,
-                                                                              char* row) const {
+__attribute__((target("avx2,popcnt"), always_inline)) inline std::size_t WholeRecords::BuildRowAvx2(
+    const char* record, char* row) const {
   const __m256i spaces = _mm256_set1_epi8(' ');
   const __m256i stops = _mm256_set1_epi8('.');
   const __m256i lineFeeds = _mm256_set1_epi8('\n');
   __m256i anyLineFeed = _mm256_setzero_si256();
   std::size_t written = 0;
-  for (std::size_t k = 0; k < chunkCount_; k += 2) {
+  const ChunkPair* const end = pairs_.data() + pairCount_;
+  for (const ChunkPair* pair = pairs_.data(); pair != end; ++pair) {
     const __m256i source = _mm256_inserti128_si256(
         _mm256_castsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + sources_[k]))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + sources_[k + 1])), 1);
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + pair->source[0]))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + pair->source[1])), 1);
     const __m256i bytes = _mm256_or_si256(
         _mm256_shuffle_epi8(source,
-                            _mm256_load_si256(reinterpret_cast<const __m256i*>(&shuffles_[k]))),
-        _mm256_load_si256(reinterpret_cast<const __m256i*>(&separators_[k])));
+                            _mm256_load_si256(reinterpret_cast<const __m256i*>(&pair->shuffle))),
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(&pair->separators)));
     anyLineFeed = _mm256_or_si256(anyLineFeed, _mm256_cmpeq_epi8(bytes, lineFeeds));
     const unsigned dropped = static_cast<unsigned>(_mm256_movemask_epi8(
         _mm256_or_si256(_mm256_cmpeq_epi8(bytes, spaces), _mm256_cmpeq_epi8(bytes, stops))));
-    const unsigned kept = validPairs_[k / 2] & ~dropped;
+    const unsigned kept = pair->valid & ~dropped;
     const __m128i first = _mm256_castsi256_si128(bytes);
     const __m128i second = _mm256_extracti128_si256(bytes, 1);
-    written += Squeeze8(first, kept & 0xFF, row + written);
-    written += Squeeze8(_mm_srli_si128(first, 8), kept >> 8 & 0xFF, row + written);
-    written += Squeeze8(second, kept >> 16 & 0xFF, row + written);
-    written += Squeeze8(_mm_srli_si128(second, 8), kept >> 24, row + written);
+    written += Squeeze8<false>(first, kept & 0xFF, row + written);
+    written += Squeeze8<true>(first, kept >> 8 & 0xFF, row + written);
+    written += Squeeze8<false>(second, kept >> 16 & 0xFF, row + written);
+    written += Squeeze8<true>(second, kept >> 24, row + written);
   }
   return _mm256_movemask_epi8(anyLineFeed) == 0 ? written : kNotWhole;
 }
 
-__attribute__((target("ssse3,popcnt"))) std::size_t WholeRecords::BuildRowSsse3(const char* record,
-                                                                                char* row) const {
+__attribute__((target("ssse3,popcnt"), always_inline)) inline std::size_t
+WholeRecords::BuildRowSsse3(const char* record, char* row) const {
   const __m128i spaces = _mm_set1_epi8(' ');
   const __m128i stops = _mm_set1_epi8('.');
   const __m128i lineFeeds = _mm_set1_epi8('\n');
   __m128i anyLineFeed = _mm_setzero_si128();
   std::size_t written = 0;
-  for (std::size_t k = 0; k < chunkCount_; ++k) {
-    const __m128i bytes = _mm_or_si128(
-        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(record + sources_[k])),
-                         _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles_[k].data()))),
-        _mm_load_si128(reinterpret_cast<const __m128i*>(separators_[k].data())));
-    anyLineFeed = _mm_or_si128(anyLineFeed, _mm_cmpeq_epi8(bytes, lineFeeds));
-    const unsigned dropped = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, spaces), _mm_cmpeq_epi8(bytes, stops))));
-    const unsigned kept = valid_[k] & ~dropped;
-    written += Squeeze8(bytes, kept & 0xFF, row + written);
-    written += Squeeze8(_mm_srli_si128(bytes, 8), kept >> 8, row + written);
+  const ChunkPair* const end = pairs_.data() + pairCount_;
+  for (const ChunkPair* pair = pairs_.data(); pair != end; ++pair) {
+    for (std::size_t half = 0; half < 2; ++half) {
+      const __m128i bytes = _mm_or_si128(
+          _mm_shuffle_epi8(
+              _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + pair->source[half])),
+              _mm_load_si128(reinterpret_cast<const __m128i*>(&pair->shuffle[16 * half]))),
+          _mm_load_si128(reinterpret_cast<const __m128i*>(&pair->separators[16 * half])));
+      anyLineFeed = _mm_or_si128(anyLineFeed, _mm_cmpeq_epi8(bytes, lineFeeds));
+      const unsigned dropped = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, spaces), _mm_cmpeq_epi8(bytes, stops))));
+      const unsigned kept = (pair->valid >> (16 * half)) & ~dropped & 0xFFFF;
+      written += Squeeze8<false>(bytes, kept & 0xFF, row + written);
+      written += Squeeze8<true>(bytes, kept >> 8, row + written);
+    }
   }
   return _mm_movemask_epi8(anyLineFeed) == 0 ? written : kNotWhole;
 }
 
+__attribute__((target("avx2,popcnt"))) std::size_t WholeRecords::BuildRowWithAvx2(
+    const char* record, char* row) const {
+  return BuildRowAvx2(record, row);
+}
+
+__attribute__((target("ssse3,popcnt"))) std::size_t WholeRecords::BuildRowWithSsse3(
+    const char* record, char* row) const {
+  return BuildRowSsse3(record, row);
+}
+
 std::size_t WholeRecords::BuildRow(const char* record, char* row) const {
-  return haveAvx2_ ? BuildRowAvx2(record, row) : BuildRowSsse3(record, row);
+  return haveAvx2_ ? BuildRowWithAvx2(record, row) : BuildRowWithSsse3(record, row);
+}
+
+// One record after another with the row builder inlined, so that its constants stay in
+// registers: what a record costs beyond its bytes is a few instructions.
+#define KOLVARIN_RUN_RECORDS(BUILD)                                                \
+  const std::size_t recordLength = recordWidth_ + 1;                               \
+  const std::size_t rowRoom = rowLength_ + 2;                                      \
+  std::size_t used = 0;                                                            \
+  while (data.size() - used >= recordLength && room.size() - written >= rowRoom) { \
+    const char* record = data.data() + used;                                       \
+    if (record[recordWidth_] != '\n') break;                                       \
+    char* row = room.data() + written;                                             \
+    const std::size_t length = BUILD(record, row);                                 \
+    if (length == kNotWhole) break;                                                \
+    row[length] = '\r';                                                            \
+    row[length + 1] = '\n';                                                        \
+    written += length + 2;                                                         \
+    used += recordLength;                                                          \
+  }                                                                                \
+  return used;
+
+__attribute__((target("avx2,popcnt"))) std::size_t WholeRecords::RunAvx2(
+    std::string_view data, std::span<char> room, std::size_t& written) const {
+  KOLVARIN_RUN_RECORDS(BuildRowAvx2)
+}
+
+__attribute__((target("ssse3,popcnt"))) std::size_t WholeRecords::RunSsse3(
+    std::string_view data, std::span<char> room,
+    std::size_t& written) const {KOLVARIN_RUN_RECORDS(BuildRowSsse3)}
+#undef KOLVARIN_RUN_RECORDS
+
+std::size_t WholeRecords::Run(std::string_view data, std::span<char> room,
+                              std::size_t& written) const {
+  return haveAvx2_ ? RunAvx2(data, room, written) : RunSsse3(data, room, written);
 }
 
 // The row straight into the output buffer when it surely fits there, else through a buffer of
@@ -211,6 +268,12 @@ std::size_t WholeRecords::Convert(TextStream& data, TextStream& output) {
   for (;;) {
     const std::string_view buffered = data.Buffered();
     if (buffered.size() >= recordLength) {
+      std::size_t written = 0;
+      const std::size_t used = Run(buffered, output.Room(), written);
+      output.Commit(written);
+      data.Consume(used);
+      if (used > 0) continue;
+      // Too little room left for a row: this one goes through PutRow, which writes out.
       if (!PutRow(buffered.data(), output)) return 0;
       data.Consume(recordLength);
       continue;

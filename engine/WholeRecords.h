@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
+#include <string_view>
 
 #include "FieldLayout.h"
 #include "TextStream.h"
@@ -36,6 +38,13 @@ class WholeRecords {
   std::size_t BuildRow(const char* record, char* row) const;
   std::size_t BuildRowAvx2(const char* record, char* row) const;
   std::size_t BuildRowSsse3(const char* record, char* row) const;
+  std::size_t BuildRowWithAvx2(const char* record, char* row) const;
+  std::size_t BuildRowWithSsse3(const char* record, char* row) const;
+  // Converts the whole records at the front of `data` into `room`, rows with their CR LF, for as
+  // long as both last; returns the bytes of `data` used, and adds the bytes stored to `written`.
+  std::size_t Run(std::string_view data, std::span<char> room, std::size_t& written) const;
+  std::size_t RunAvx2(std::string_view data, std::span<char> room, std::size_t& written) const;
+  std::size_t RunSsse3(std::string_view data, std::span<char> room, std::size_t& written) const;
   bool PutRow(const char* record, TextStream& output) const;
   std::size_t ContinueAfter(const char* prefix, std::size_t length, TextStream& data,
                             TextStream& output) const;
@@ -46,14 +55,17 @@ class WholeRecords {
   bool haveAvx2_ = false;
   std::size_t recordWidth_ = 0;  // the sum of the widths; the record's LF follows
   std::size_t rowLength_ = 0;    // bytes and separators before compaction
-  // The row in chunks of 16 bytes: the record's bytes from `sources_` on, placed by `shuffles_`
-  // (0x80 leaves a zero), with `separators_` ORed in; `valid_` marks the bytes of the row.
-  std::size_t chunkCount_ = 0;
-  alignas(32) std::array<std::array<std::uint8_t, 16>, kMaxChunks> shuffles_;
-  alignas(32) std::array<std::array<std::uint8_t, 16>, kMaxChunks> separators_;
-  std::array<std::uint16_t, kMaxChunks> sources_;
-  std::array<std::uint16_t, kMaxChunks> valid_;
-  std::array<std::uint32_t, kMaxChunks / 2> validPairs_;  // two chunks' `valid_` in one
+  // The row in pairs of 16-byte chunks, all a chunk needs side by side: it takes the record's
+  // bytes from its source on, placed by its shuffle (0x80 leaves a zero), with its separators
+  // ORed in; `valid` marks the pair's bytes of the row, the first chunk's in the low half.
+  struct alignas(32) ChunkPair {
+    std::array<std::uint8_t, 32> shuffle;
+    std::array<std::uint8_t, 32> separators;
+    std::array<std::uint16_t, 2> source;
+    std::uint32_t valid;
+  };
+  std::size_t pairCount_ = 0;
+  std::array<ChunkPair, kMaxChunks / 2> pairs_;
   // A record cut by the end of the data buffer, put back together; room for vector overreads.
   alignas(16) std::array<char, kMaxRecordWidth + 1 + 16> staged_;
 };
