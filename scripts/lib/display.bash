@@ -78,3 +78,45 @@ stop_display() {
   display_server=
   return 0
 }
+
+# Runs a program (a command and its arguments) twice with a fresh home of its own, opening and
+# cancelling the open dialog each time and then closing the program, and checks that the home is
+# still empty: the program keeps nothing between runs. Says why and returns 1 otherwise.
+check_keeps_nothing() {
+  local home program window dialog run left
+  home=$(mktemp -d)
+  for run in 1 2; do
+    env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME HOME="$home" \
+      "$@" >/dev/null 2>&1 &
+    program=$!
+    window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$program" \
+      --name '^kolvarin ver0\.1$' | head -n 1) || true
+    if [ -z "$window" ]; then
+      echo "$* showed no window"
+      kill "$program" 2>/dev/null || true
+      rm -rf "$home"
+      return 1
+    fi
+    timeout 10 xdotool windowactivate --sync "$window" 2>/dev/null || true
+    # The first "選択", at its place in the window.
+    xdotool mousemove --window "$window" 284 20 click 1
+    dialog=
+    for _ in $(seq 100); do
+      dialog=$(xdotool search --onlyvisible --pid "$program" --name . | grep -vx "$window" |
+        tail -n 1) && [ -n "$dialog" ] && break
+      sleep 0.1
+    done
+    [ -n "$dialog" ] && xdotool windowactivate --sync "$dialog" key --clearmodifiers Escape
+    sleep 0.5
+    xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 2>/dev/null || true
+    timeout 10 tail --pid="$program" -f /dev/null || kill "$program" 2>/dev/null || true
+    [ -n "$dialog" ] || { echo "run $run: the open dialog did not come up"; rm -rf "$home"; return 1; }
+  done
+  left=$(cd "$home" && find . -mindepth 1 | sort)
+  rm -rf "$home"
+  if [ -n "$left" ]; then
+    echo "the program left in its home: $left"
+    return 1
+  fi
+  echo "two runs with the open dialog left the home empty"
+}

@@ -1,5 +1,6 @@
 // The rules both window backends share: where dropped files go, the error box's text, and the
 // pictures the icons and the About box are drawn from.
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "AboutPicture.xpm"
 #include "DroppedFiles.h"
 #include "ExceptionMessage.h"
+#include "StartUp.h"
 #include "XpmPicture.h"
 
 namespace kolvarin {
@@ -47,6 +49,35 @@ TEST(ExceptionMessageTest, FullStopIsAddedAfterBytesAboveIt) {
       {"end ", "end "}, {"a/", "a/."},         {"形式", "形式."},
   };
   for (const auto& [message, shown] : cases) EXPECT_EQ(ExceptionMessage(message), shown);
+}
+
+// Stands in for a toolkit's application object.
+struct FakeApplication {
+  std::string Title;
+  bool windowFails = false;
+  int runs = 0;
+  std::vector<std::string> shown;
+  void Initialize() {}
+  template <class Form>
+  void CreateForm(Form*&) {
+    if (windowFails) throw std::runtime_error("no window");
+  }
+  int Run() { return ++runs, 0; }
+  void ShowException(const std::exception& error) { shown.emplace_back(error.what()); }
+};
+
+TEST(StartUpTest, AFailedStartIsShownAndEndsWithAFailedStatus) {
+  int* mainForm = nullptr;
+  int* aboutBox = nullptr;
+  FakeApplication started;
+  EXPECT_EQ(RunProgram(started, [] {}, mainForm, aboutBox), 0);
+  EXPECT_EQ(started.runs, 1);
+  EXPECT_EQ(started.Title, "kolvarin");
+  FakeApplication failed;
+  failed.windowFails = true;
+  EXPECT_NE(RunProgram(failed, [] {}, mainForm, aboutBox), 0);
+  EXPECT_EQ(failed.runs, 0);
+  EXPECT_EQ(failed.shown, std::vector<std::string>{"no window"});
 }
 
 TEST(XpmPictureTest, ProgramPicturesReadWholeAndScale) {

@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include <QLibraryInfo>
+#include <QSettings>
 #include <QWidget>
 
 #include "ExceptionMessage.h"
@@ -20,6 +21,13 @@ TApplication::~TApplication() {
 TApplication* Application() { return static_cast<TApplication*>(QCoreApplication::instance()); }
 
 void TApplication::Initialize() {
+  // The program keeps nothing between runs: what Qt's file dialog would store under the user's
+  // home goes to a folder that is removed at exit.
+  if (qtSettings_.isValid()) {
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+      QSettings::setPath(format, QSettings::UserScope, qtSettings_.path());
+    }
+  }
   InstallFormFont();
   if (qtTexts_.load(QStringLiteral("qtbase_ja"),
                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTranslator>
 
 #include <exception>
@@ -46,6 +47,8 @@ class TApplication : public QApplication {
 
  private:
   QTranslator qtTexts_;
+  // Where Qt's own dialogs keep what they remember (history, view), for this run alone.
+  QTemporaryDir qtSettings_;
   std::vector<std::unique_ptr<QWidget>> forms_;
   QWidget* mainForm_ = nullptr;
 };
