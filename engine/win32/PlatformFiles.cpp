@@ -15,10 +15,35 @@ FileHandle Wrap(HANDLE handle) {
   return handle == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<FileHandle>(handle);
 }
 
+// Beyond this the calls need the \\?\ form (a folder's name must leave room for a file's 8.3 one).
+constexpr std::size_t kLongestPlainPath = MAX_PATH - 12;
+
+// A long path in the \\?\ form, which the system takes as it stands: made whole first, since that
+// form knows no "." or ".." and no forward slashes.
+std::wstring Extended(const std::wstring& path) {
+  if (path.size() < kLongestPlainPath || path.starts_with(L"\\\\?\\")) return path;
+  std::wstring whole(path.size() + MAX_PATH, L'\0');
+  DWORD length =
+      ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(whole.size()), whole.data(), nullptr);
+  if (length >= whole.size()) {
+    whole.resize(length + 1);
+    length =
+        ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(whole.size()), whole.data(), nullptr);
+  }
+  if (length == 0 || length >= whole.size()) return path;
+  whole.resize(length);
+  if (whole.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + whole.substr(2);  // \\server\share
+  return L"\\\\?\\" + whole;
+}
+
 // Paths arrive as UTF-8 and go to the system as UTF-16, so any name works. An embedded NUL or a
 // byte run that is not UTF-8 makes the path unusable rather than a different one.
 bool Wide(const std::string& path, std::wstring& wide) {
-  return !path.empty() && path.find('\0') == std::string::npos && ToUtf16Strictly(path, wide);
+  if (path.empty() || path.find('\0') != std::string::npos || !ToUtf16Strictly(path, wide)) {
+    return false;
+  }
+  wide = Extended(wide);
+  return true;
 }
 
 // Never exclusive: others may read, write, rename and delete while the file is open. Renaming and

@@ -214,15 +214,6 @@ TEST(OpenTest, NewFileGetsTheOrdinaryModeLessTheUmask) {
   EXPECT_EQ(status.st_mode & 0777, 0640u);
 }
 
-TEST(OpenTest, IsNotExclusive) {
-  TempDir dir;
-  const std::string path = dir.Write("shared", "abc");
-  const auto reader = TextStream::OpenRead(path);
-  const auto writer = TextStream::OpenWrite(path);
-  const auto secondReader = TextStream::OpenRead(path);
-  EXPECT_TRUE(reader && writer && secondReader);
-}
-
 TEST(IdentityTest, RecognisesItsFileUnderEverySpelling) {
   TempDir dir;
   const std::string path = dir.Write("data.dat", "abc");

@@ -2,6 +2,8 @@
 // other spellings of one file, sharing, and replacing a file that is open.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -72,6 +74,16 @@ TEST(WindowsFilesTest, OneFileUnderEverySpelling) {
   }
   EXPECT_FALSE(stream->IsSameFileAs(dir.Write("other.dat", "x")));
   ::SetCurrentDirectoryW(testing::Native(dir.path()).parent_path().c_str());
+}
+
+// Only Windows has share modes; elsewhere no open can be exclusive.
+TEST(WindowsFilesTest, OpensAreNotExclusive) {
+  TempDir dir;
+  const std::string path = dir.Write("shared", "abc");
+  const auto reader = TextStream::OpenRead(path);
+  const auto writer = TextStream::OpenWrite(path);
+  const auto secondReader = TextStream::OpenRead(path);
+  EXPECT_TRUE(reader && writer && secondReader);
 }
 
 TEST(WindowsFilesTest, OthersMayReadWhileWeWrite) {
@@ -253,6 +265,52 @@ TEST(WindowsFilesTest, TheTemporaryFileIsHiddenWhileWrittenAndGoneAfterAKill) {
   EXPECT_EQ(temporaries, 1) << "the child never wrote its temporary file";
   EXPECT_EQ(ReadFileBytes(dir.PathOf("out.csv")), "old");
   EXPECT_EQ(FolderEntries(dir.path()), (Names{"out.csv", "ready"}));
+}
+
+TEST(WindowsFilesTest, PathsLongerThanMaxPathAreReadAndReplaced) {
+  TempDir dir;
+  // Folders of 60 characters until the output's path is over 300 characters long.
+  std::string folder = dir.path();
+  while (folder.size() < 260) {
+    folder += "/" + std::string(60, 'f');
+    ASSERT_TRUE(
+        ::CreateDirectoryW((L"\\\\?\\" + platform::Utf16(Backslashed(folder))).c_str(), nullptr))
+        << folder.size();
+  }
+  const std::string data = folder + "/調査データ-" + std::string(20, 'd') + ".dat";
+  const std::string output = folder + "/結果-" + std::string(30, 'o') + ".csv";
+  ASSERT_GT(output.size(), 300u);
+  const std::string layout = dir.Write("layout.def", "213\n");
+  for (const std::string& path : {data, output}) {
+    const auto stream = TextStream::OpenWrite(path);
+    ASSERT_TRUE(stream) << path.size();
+    for (char c : std::string(path == data ? "AB 1.5\n" : "old\n")) stream->PutChar(c);
+    ASSERT_TRUE(stream->Close());
+  }
+  const auto in = TextStream::OpenRead(Backslashed(data));
+  const auto definition = TextStream::OpenRead(layout);
+  const auto out = SafeOutput::Open(output);
+  ASSERT_TRUE(in && definition && out);
+  EXPECT_TRUE(out->ReplacesByRename());
+  EXPECT_EQ(ConvertRecords(*in, out->Stream(), *definition, ','), kConvertSucceeded);
+  EXPECT_TRUE(out->Commit());
+  std::printf("converted into a path of %zu characters\n", output.size());
+  const auto check = TextStream::OpenRead(output);
+  ASSERT_TRUE(check);
+  char row[32];
+  const int taken = check->GetString(row, sizeof row);
+  EXPECT_EQ(std::string(row, static_cast<std::size_t>(std::max(taken, 0))), "AB,,15,,\n");
+  EXPECT_TRUE(check->AtEnd());
+  const std::wstring listing = L"\\\\?\\" + platform::Utf16(Backslashed(folder)) + L"\\*";
+  int files = 0;
+  WIN32_FIND_DATAW entry{};
+  const HANDLE search = ::FindFirstFileW(listing.c_str(), &entry);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  do {
+    files += (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  } while (::FindNextFileW(search, &entry));
+  ::FindClose(search);
+  EXPECT_EQ(files, 2) << "a temporary file was left beside the output";
 }
 
 }  // namespace

@@ -30,8 +30,10 @@ bool TFileDialog::Execute() {
   const std::wstring filter = FilterList(Filter);
   const std::wstring initialDir = Utf16(InitialDir);
   const std::wstring defaultExt = Utf16(DefaultExt);
+  // Room for the longest path Windows has, so that no choice is too long to be delivered.
+  constexpr std::size_t kLongestPath = 32768;
   std::wstring file = Utf16(FileName);
-  file.resize(MAX_PATH, L'\0');
+  file.resize(kLongestPath, L'\0');
 
   OPENFILENAMEW dialog = {};
   dialog.lStructSize = sizeof(dialog);
