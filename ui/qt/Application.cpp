@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QSettings>
 #include <QWidget>
 
@@ -28,6 +29,8 @@ void TApplication::Initialize() {
       QSettings::setPath(format, QSettings::UserScope, qtSettings_.path());
     }
   }
+  // Numbers and dates as a Japanese user reads them, whatever the system's locale.
+  QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
   InstallFormFont();
   if (qtTexts_.load(QStringLiteral("qtbase_ja"),
                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

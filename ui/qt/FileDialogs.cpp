@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include "FileColumns.h"
+
 namespace kolvarin {
 
 namespace {
@@ -47,15 +49,19 @@ QString StartFolder(const QString& initialDir) {
   return QDir::homePath();
 }
 
-// Every column as wide as its contents, each time a folder's entries have arrived.
+// Every column as wide as its contents, each time a folder's entries have arrived and after every
+// change of folder or filter, once the view shows the new entries.
 void SizeColumnsToContents(QFileDialog& dialog, QFileSystemModel* model) {
   auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
   if (view == nullptr || model == nullptr) return;
-  QObject::connect(model, &QFileSystemModel::directoryLoaded, view, [view] {
+  const auto resize = [view] {
     for (int column = 0; column < view->header()->count(); ++column) {
       view->resizeColumnToContents(column);
     }
-  });
+  };
+  QObject::connect(model, &QFileSystemModel::directoryLoaded, view, resize, Qt::QueuedConnection);
+  QObject::connect(&dialog, &QFileDialog::filterSelected, view, resize, Qt::QueuedConnection);
+  QObject::connect(&dialog, &QFileDialog::directoryEntered, view, resize, Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -76,6 +82,7 @@ bool TFileDialog::Execute() {
   dialog.setAcceptMode(mode_);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setViewMode(QFileDialog::Detail);
+  dialog.setProxyModel(new JapaneseFileColumns(&dialog));
   dialog.resize(kDialogSize);
 
   const std::vector<FilterEntry> entries = ParseFilter(Filter);
@@ -85,7 +92,7 @@ bool TFileDialog::Execute() {
 
   // Qt reads patterns out of the text itself; the entry's own patterns are the ones that count.
   // A typed name without extension gets the entry's extension, or else DefaultExt.
-  auto* model = dialog.findChild<QFileSystemModel*>();
+  auto* model = qobject_cast<QFileSystemModel*>(dialog.proxyModel()->sourceModel());
   SizeColumnsToContents(dialog, model);
   const auto useEntry = [&](qsizetype index) {
     if (index < 0 || index >= static_cast<qsizetype>(entries.size())) return;

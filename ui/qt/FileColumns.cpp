@@ -1,0 +1,61 @@
+#include "FileColumns.h"
+
+#include <QFileSystemModel>
+#include <QLocale>
+#include <QMimeDatabase>
+
+namespace kolvarin {
+
+namespace {
+
+enum Column { kName, kSize, kType, kDateModified };
+
+QString Size(const QFileInfo& file) {
+  if (!file.isFile()) return {};
+  const qint64 bytes = file.size();
+  if (bytes < 1024) return QStringLiteral("%1 バイト").arg(bytes);
+  return QLocale(QLocale::Japanese, QLocale::Japan)
+      .formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+QString Type(const QFileInfo& file) {
+  if (file.isRoot()) return QStringLiteral("ドライブ");
+  if (file.isDir()) return QStringLiteral("フォルダー");
+  if (file.isSymLink() && !file.exists()) return QStringLiteral("ショートカット");
+  // The shared MIME database names the kinds of file in Japanese itself, where it knows them.
+  static const QMimeDatabase mimeTypes;
+  const QMimeType type = mimeTypes.mimeTypeForFile(file);
+  const QString comment = type.comment();
+  return comment.isEmpty() ? QStringLiteral("ファイル") : comment;
+}
+
+QString DateModified(const QFileInfo& file) {
+  return QLocale(QLocale::Japanese, QLocale::Japan)
+      .toString(file.lastModified(), QStringLiteral("yyyy/MM/dd H:mm"));
+}
+
+}  // namespace
+
+QFileSystemModel* JapaneseFileColumns::FileSystem() const {
+  return qobject_cast<QFileSystemModel*>(sourceModel());
+}
+
+QVariant JapaneseFileColumns::data(const QModelIndex& index, int role) const {
+  QFileSystemModel* fileSystem = FileSystem();
+  if (role != Qt::DisplayRole || fileSystem == nullptr || index.column() == kName) {
+    return QIdentityProxyModel::data(index, role);
+  }
+  const QFileInfo file = fileSystem->fileInfo(mapToSource(index));
+  switch (index.column()) {
+    case kSize:
+      return Size(file);
+    case kType:
+      return Type(file);
+    case kDateModified:
+      return DateModified(file);
+    default:
+      return QIdentityProxyModel::data(index, role);
+  }
+}
+
+}  // namespace kolvarin
