@@ -34,10 +34,13 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, FlagsFor(AboutBoxDesign(
 int TAboutBox::ShowModal() {
   // Over the main form, so the window manager keeps the two together and never lets the box be
   // minimised on its own.
-  if (QWidget* main = Application()->MainForm(); main != nullptr && main != this) {
+  QWidget* main = Application()->MainForm();
+  if (main != nullptr && main != this) {
     setParent(main, windowFlags());
+  } else {
+    main = nullptr;
   }
-  CentreOnScreen(*this);
+  CentreOnScreen(*this, main != nullptr && main->isVisible() ? main : nullptr);
   return exec();
 }
 
