@@ -103,9 +103,20 @@ TEST_F(MainWindowTest, FrameIsFixedWithMinimiseOnly) {
   EXPECT_TRUE(style & WS_SYSMENU);
   EXPECT_FALSE(style & WS_MAXIMIZEBOX);
   EXPECT_FALSE(style & WS_THICKFRAME);
-  EXPECT_NE(::SendMessageW(form, WM_GETICON, ICON_BIG, 0) != 0 ||
-                ::GetClassLongPtrW(form, GCLP_HICON) != 0,
-            false);
+  // Its own icons, drawn at the window's density rather than the system's.
+  const UINT dpi = ::GetDpiForWindow(form);
+  for (const auto& [which, metric] :
+       {std::pair{ICON_SMALL, SM_CXSMICON}, std::pair{ICON_BIG, SM_CXICON}}) {
+    const auto icon = reinterpret_cast<HICON>(::SendMessageW(form, WM_GETICON, which, 0));
+    ASSERT_NE(icon, nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(::GetIconInfo(icon, &info));
+    BITMAP bitmap{};
+    ::GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+    EXPECT_EQ(bitmap.bmWidth, ::GetSystemMetricsForDpi(metric, dpi)) << "at " << dpi << " DPI";
+    if (info.hbmColor != nullptr) ::DeleteObject(info.hbmColor);
+    ::DeleteObject(info.hbmMask);
+  }
 }
 
 TEST_F(MainWindowTest, FontIsTwelvePixelShiftJisPGothic) {

@@ -220,19 +220,52 @@ TForm::TForm(const FormDesign& design, HWND owner) : design_(design) {
   RegisterClasses(&TForm::Procedure);
   const Frame frame = FrameOf(design.border);
   const UINT dpi = ::GetDpiForSystem();
-  const int left = design.centred ? CW_USEDEFAULT : Scale(design.left, dpi);
-  const int top = design.centred ? CW_USEDEFAULT : Scale(design.top, dpi);
+  int left = design.centred ? CW_USEDEFAULT : Scale(design.left, dpi);
+  int top = design.centred ? CW_USEDEFAULT : Scale(design.top, dpi);
+  if (design.centred && owner != nullptr) {
+    // Made on the owner's monitor, at that monitor's density, and centred there once its size
+    // is known; not on the primary one.
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    ::GetMonitorInfoW(::MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor);
+    left = monitor.rcWork.left;
+    top = monitor.rcWork.top;
+  }
   ::CreateWindowExW(frame.exStyle, design.border == FormBorder::kDialog ? kDialogClass : kFormClass,
                     Utf16(design.caption).c_str(), frame.style, left, top, 0, 0, owner, nullptr,
                     Instance(), this);
   if (window_ == nullptr) throw std::runtime_error("Failed to create the window");
   Build();
   Layout(::GetDpiForWindow(window_));
+  LoadIcons(::GetDpiForWindow(window_));
 }
 
 TForm::~TForm() {
   if (window_ != nullptr) ::DestroyWindow(window_);
   if (font_ != nullptr) ::DeleteObject(font_);
+  for (const HICON icon : {smallIcon_, largeIcon_}) {
+    if (icon != nullptr) ::DestroyIcon(icon);
+  }
+}
+
+// The class's icons are drawn at the system's density; each window gets its own at its monitor's,
+// so that the caption icon is sharp on every monitor.
+void TForm::LoadIcons(UINT dpi) {
+  if (design_.border == FormBorder::kDialog) return;  // a dialog frame shows no icon
+  const HICON oldSmall = smallIcon_;
+  const HICON oldLarge = largeIcon_;
+  const auto load = [dpi](int width, int height) {
+    return static_cast<HICON>(::LoadImageW(Instance(), L"MAINICON", IMAGE_ICON,
+                                           ::GetSystemMetricsForDpi(width, dpi),
+                                           ::GetSystemMetricsForDpi(height, dpi), 0));
+  };
+  smallIcon_ = load(SM_CXSMICON, SM_CYSMICON);
+  largeIcon_ = load(SM_CXICON, SM_CYICON);
+  ::SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+  ::SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(largeIcon_));
+  for (const HICON icon : {oldSmall, oldLarge}) {
+    if (icon != nullptr) ::DestroyIcon(icon);
+  }
 }
 
 HWND TForm::Component(std::string_view name) const {
@@ -347,7 +380,9 @@ void TForm::Show() {
 void TForm::CentreOnScreen() {
   MONITORINFO monitor = {};
   monitor.cbSize = sizeof(monitor);
-  ::GetMonitorInfoW(::MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const HWND owner = ::GetWindow(window_, GW_OWNER);
+  ::GetMonitorInfoW(
+      ::MonitorFromWindow(owner != nullptr ? owner : window_, MONITOR_DEFAULTTONEAREST), &monitor);
   RECT frame;
   ::GetWindowRect(window_, &frame);
   const RECT& work = monitor.rcWork;
@@ -414,6 +449,7 @@ LRESULT TForm::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_DPICHANGED: {
       Layout(HIWORD(wParam));
+      LoadIcons(HIWORD(wParam));
       const auto* suggested = reinterpret_cast<const RECT*>(lParam);
       ::SetWindowPos(window_, nullptr, suggested->left, suggested->top, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);

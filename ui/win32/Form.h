@@ -30,7 +30,8 @@ class TForm {
   void ShowAsTooltip(HWND edit);
 
   void Show();
-  // Centred on the monitor it is on, as designed for forms without a place of their own.
+  // Centred on its owner's monitor (or its own, without one), as designed for forms without a
+  // place of their own.
   void CentreOnScreen();
 
  protected:
@@ -47,12 +48,15 @@ class TForm {
   LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
   void Build();
   void Layout(UINT dpi);
+  void LoadIcons(UINT dpi);
   void Enter();
 
   const FormDesign& design_;
   HWND window_ = nullptr;
   std::vector<HWND> components_;  // as the design lists them
   HFONT font_ = nullptr;
+  HICON smallIcon_ = nullptr;  // the caption's and the taskbar's, at the window's density
+  HICON largeIcon_ = nullptr;
   HWND focus_ = nullptr;  // kept while another window is active
   HWND tooltips_ = nullptr;
 };
