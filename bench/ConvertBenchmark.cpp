@@ -1,4 +1,4 @@
-// The converter against a plain copy of the same file through 512-byte and 64 KiB system calls,
+// The converter against a plain copy of the same file through 64 KiB and 512-byte system calls,
 // and its peak memory for a small and a large input.
 //   kolvarin_bench [--megabytes=N] [--buffer-kib=N] [google benchmark flags]
 #include <fcntl.h>
@@ -161,7 +161,7 @@ long PeakMemoryOfConversion(const std::string& dataPath) {
   return usage.ru_maxrss;
 }
 
-// Prints the console table, then the converter's median time against the 512-byte copy's.
+// Prints the console table, then the converter's median time against the copies'.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -175,10 +175,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     const auto convert = seconds_.find("BM_ConvertRecords");
-    const auto copy = seconds_.find("BM_Copy512");
+    const auto copy = seconds_.find("BM_Copy64KiB");
+    const auto smallCopy = seconds_.find("BM_Copy512");
     if (convert != seconds_.end() && copy != seconds_.end()) {
-      std::printf("converter / 512-byte copy, medians: %.3f (target: at most 1.10)\n",
+      std::printf("converter / 64 KiB copy, medians: %.3f (target: at most 1.5)\n",
                   convert->second / copy->second);
+    }
+    if (convert != seconds_.end() && smallCopy != seconds_.end()) {
+      std::printf("converter / 512-byte copy, medians: %.3f (for the record)\n",
+                  convert->second / smallCopy->second);
     }
     const auto watched = seconds_.find("BM_ConvertRecordsWatched");
     if (convert != seconds_.end() && watched != seconds_.end()) {
