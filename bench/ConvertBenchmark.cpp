@@ -1,6 +1,6 @@
 // The converter against a plain copy of the same file through 64 KiB and 512-byte system calls,
 // and its peak memory for a small and a large input.
-//   kolvarin_bench [--megabytes=N] [--buffer-kib=N] [google benchmark flags]
+//   kolvarin_bench [--megabytes=N] [--folder=PATH] [--buffer-kib=N] [google benchmark flags]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -210,10 +210,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   std::uint64_t megabytes = 200;
+  std::string folder = "/tmp";
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], "--megabytes=", 12) == 0) {
       megabytes = std::strtoull(argv[i] + 12, nullptr, 10);
+    } else if (std::strncmp(argv[i], "--folder=", 9) == 0) {
+      folder = argv[i] + 9;  // /dev/shm, say, to time without a disk
     } else if (std::strncmp(argv[i], "--buffer-kib=", 13) == 0) {
       // To choose the streams' block size by measurement.
       TextStream::UseBufferSizeForTesting(std::strtoull(argv[i] + 13, nullptr, 10) * 1024);
@@ -228,8 +231,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&restCount, rest.data());
 
   Files& files = TheFiles();
-  char pattern[] = "/tmp/kolvarin-bench-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) return 1;
+  std::string pattern = folder + "/kolvarin-bench-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return 1;
   files.dir = pattern;
   files.definition = (files.dir / "layout.def").string();
   files.data = (files.dir / "data.dat").string();
@@ -240,7 +243,7 @@ int main(int argc, char** argv) {
     std::fclose(def);
   }
   std::printf("generating %llu MB of data in %s\n", static_cast<unsigned long long>(megabytes),
-              pattern);
+              pattern.c_str());
   kolvarin::bench::WriteData(files.data, megabytes << 20);
   kolvarin::bench::WriteData(files.smallData, (megabytes << 20) / 10);
 

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FormDesign.h"
 #include "Geometry.h"
 #include "ModalDriver.h"
 #include "QtPrinting.h"
@@ -34,15 +35,6 @@ using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WhenModal;
 
-struct Component {
-  const char* name;
-  const char* kind;
-  QRect geometry;
-  QString text;
-};
-
-void PrintTo(const Component& c, std::ostream* out) { *out << c.name; }
-
 QString TextOf(QWidget* widget) {
   if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
@@ -50,21 +42,37 @@ QString TextOf(QWidget* widget) {
   if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     QStringList items;
     for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
-    return items.join('|');
+    return items.join('\n');
   }
   return {};
 }
 
-class MainWindowComponentTest : public ::testing::TestWithParam<Component> {};
+const char* QtClassOf(ComponentKind kind) {
+  switch (kind) {
+    case ComponentKind::kLabel:
+      return "QLabel";
+    case ComponentKind::kEdit:
+      return "QLineEdit";
+    case ComponentKind::kButton:
+      return "QPushButton";
+    case ComponentKind::kComboBox:
+      return "QComboBox";
+    default:
+      return "QWidget";
+  }
+}
+
+// Each component of the design, the one statement of the window that both backends build.
+class MainWindowComponentTest : public ::testing::TestWithParam<ComponentDesign> {};
 
 TEST_P(MainWindowComponentTest, HasItsKindPlaceAndText) {
-  const Component& c = GetParam();
+  const ComponentDesign& c = GetParam();
   TForm1 form;
-  auto* widget = form.findChild<QWidget*>(QLatin1String(c.name));
+  auto* widget = form.findChild<QWidget*>(QString::fromUtf8(c.name.data(), c.name.size()));
   ASSERT_NE(widget, nullptr);
-  EXPECT_TRUE(widget->inherits(c.kind)) << widget->metaObject()->className();
-  testing::ExpectDesignedGeometry(*widget, c.geometry);
-  EXPECT_EQ(TextOf(widget), c.text);
+  EXPECT_TRUE(widget->inherits(QtClassOf(c.kind))) << widget->metaObject()->className();
+  testing::ExpectDesignedGeometry(*widget, QRect(c.left, c.top, c.width, c.height));
+  EXPECT_EQ(TextOf(widget), QString::fromUtf8(c.text.data(), c.text.size()));
   if (auto* button = qobject_cast<QPushButton*>(widget)) {
     EXPECT_FALSE(button->isDefault());
     EXPECT_FALSE(button->autoDefault());
@@ -72,20 +80,10 @@ TEST_P(MainWindowComponentTest, HasItsKindPlaceAndText) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Form1, MainWindowComponentTest,
-    ::testing::Values(Component{"Label1", "QLabel", {16, 16, 96, 12}, "SASデータファイル"},
-                      Component{"Label2", "QLabel", {16, 48, 98, 12}, "データ定義ファイル"},
-                      Component{"Label3", "QLabel", {16, 80, 48, 12}, "変換方法"},
-                      Component{"Edit1", "QLineEdit", {120, 8, 121, 20}, ""},
-                      Component{"Edit2", "QLineEdit", {120, 40, 121, 20}, ""},
-                      Component{"Button1", "QPushButton", {248, 8, 73, 25}, "選択"},
-                      Component{"Button2", "QPushButton", {248, 40, 73, 25}, "選択"},
-                      Component{"Button3", "QPushButton", {248, 72, 73, 25}, "変換"},
-                      Component{"Button4", "QPushButton", {248, 104, 73, 17}, "about"},
-                      Component{
-                          "ComboBox1", "QComboBox", {120, 72, 121, 20}, "sas->csv|sas->spss"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Form1, MainWindowComponentTest,
+                         ::testing::ValuesIn(Form1Design().components.begin(),
+                                             Form1Design().components.end()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MainWindowTest, WindowSettings) {
   TForm1 form;

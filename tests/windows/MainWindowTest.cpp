@@ -145,24 +145,25 @@ TEST_F(MainWindowTest, FontIsTwelvePixelShiftJisPGothic) {
 
 TEST_F(MainWindowTest, ComponentsStandWhereDesigned) {
   std::printf("at %u DPI\n", ::GetDpiForWindow(Form1->Handle()));
+  // The design, the one statement of the window that both backends build.
   struct Expected {
     HWND control;
     const wchar_t* windowClass;
     int left, top, width, height;
-    const wchar_t* text;
+    std::wstring text;
   };
-  const Expected components[] = {
-      {Form1->Label1, L"Static", 16, 16, 96, 12, L"SASデータファイル"},
-      {Form1->Label2, L"Static", 16, 48, 98, 12, L"データ定義ファイル"},
-      {Form1->Label3, L"Static", 16, 80, 48, 12, L"変換方法"},
-      {Form1->Edit1, L"Edit", 120, 8, 121, 20, L""},
-      {Form1->Edit2, L"Edit", 120, 40, 121, 20, L""},
-      {Form1->Button1, L"Button", 248, 8, 73, 25, L"選択"},
-      {Form1->Button2, L"Button", 248, 40, 73, 25, L"選択"},
-      {Form1->Button3, L"Button", 248, 72, 73, 25, L"変換"},
-      {Form1->Button4, L"Button", 248, 104, 73, 17, L"about"},
-      {Form1->ComboBox1, L"ComboBox", 120, 72, 121, 20, L""},
-  };
+  std::vector<Expected> components;
+  for (const ComponentDesign& design : Form1Design().components) {
+    const wchar_t* windowClass = design.kind == ComponentKind::kLabel    ? L"Static"
+                                 : design.kind == ComponentKind::kEdit   ? L"Edit"
+                                 : design.kind == ComponentKind::kButton ? L"Button"
+                                                                         : L"ComboBox";
+    // A combo box's text in the design is its items, not a text of its own.
+    components.push_back(
+        {Form1->Component(design.name), windowClass, design.left, design.top, design.width,
+         design.height,
+         design.kind == ComponentKind::kComboBox ? std::wstring() : platform::Utf16(design.text)});
+  }
   for (const Expected& expected : components) {
     SCOPED_TRACE(::testing::PrintToString(platform::Utf8(expected.text)));
     EXPECT_EQ(ClassOf(expected.control), expected.windowClass);
