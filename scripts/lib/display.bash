@@ -35,6 +35,20 @@ shoot_window() {
   echo "$2"
 }
 
+# The main window of the program running as process $1, by its process; prints its id. Says so,
+# ends the program and returns 1 when none comes up within a minute.
+main_window_of() {
+  local window
+  window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$1" \
+    --name '^kolvarin ver0\.1$' | head -n 1) || true
+  if [ -z "$window" ]; then
+    echo "process $1 showed no window" >&2
+    kill "$1" 2>/dev/null || true
+    return 1
+  fi
+  echo "$window"
+}
+
 # Starts a program (a command and its arguments), finds its main window by the program's process,
 # closes it from the keyboard through the window manager as a user would (asking again should the
 # keys come before the window has the focus), and checks that it ended with status 0. Says why and
@@ -43,13 +57,7 @@ start_and_close() {
   local program window attempt status=0
   "$@" >/dev/null 2>&1 &
   program=$!
-  window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$program" \
-    --name '^kolvarin ver0\.1$' | head -n 1) || true
-  if [ -z "$window" ]; then
-    echo "$* showed no window"
-    kill "$program" 2>/dev/null || true
-    return 1
-  fi
+  window=$(main_window_of "$program") || return 1
   echo "window $window of process $program is up: $(xdotool getwindowname "$window")"
   for attempt in 1 2 3; do
     timeout 10 xdotool windowactivate --sync "$window" 2>/dev/null || true
@@ -89,14 +97,7 @@ check_keeps_nothing() {
     env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME HOME="$home" \
       "$@" >/dev/null 2>&1 &
     program=$!
-    window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$program" \
-      --name '^kolvarin ver0\.1$' | head -n 1) || true
-    if [ -z "$window" ]; then
-      echo "$* showed no window"
-      kill "$program" 2>/dev/null || true
-      rm -rf "$home"
-      return 1
-    fi
+    window=$(main_window_of "$program") || { rm -rf "$home"; return 1; }
     timeout 10 xdotool windowactivate --sync "$window" 2>/dev/null || true
     # The first "選択", at its place in the window.
     xdotool mousemove --window "$window" 284 20 click 1

@@ -70,12 +70,16 @@ TEST(StartUpTest, AFailedStartIsShownAndEndsWithAFailedStatus) {
   int* mainForm = nullptr;
   int* aboutBox = nullptr;
   FakeApplication started;
-  EXPECT_EQ(RunProgram(started, [] {}, mainForm, aboutBox), 0);
+  EXPECT_EQ(RunProgram(
+                started, [] {}, mainForm, aboutBox),
+            0);
   EXPECT_EQ(started.runs, 1);
   EXPECT_EQ(started.Title, "kolvarin");
   FakeApplication failed;
   failed.windowFails = true;
-  EXPECT_NE(RunProgram(failed, [] {}, mainForm, aboutBox), 0);
+  EXPECT_NE(RunProgram(
+                failed, [] {}, mainForm, aboutBox),
+            0);
   EXPECT_EQ(failed.runs, 0);
   EXPECT_EQ(failed.shown, std::vector<std::string>{"no window"});
 }
