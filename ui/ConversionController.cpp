@@ -6,6 +6,23 @@
 
 namespace kolvarin {
 
+namespace {
+
+// Sets a flag for a scope; an exception that leaves it, shown by the error box, leaves the window
+// usable.
+class Raised {
+ public:
+  explicit Raised(bool& flag) : flag_(flag) { flag_ = true; }
+  ~Raised() { flag_ = false; }
+  Raised(const Raised&) = delete;
+  Raised& operator=(const Raised&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
 ConversionController::ConversionController(MainWindowPort& window, ProgressPacing::Clock clock)
     : window_(window), clock_(std::move(clock)) {}
 
@@ -45,9 +62,10 @@ void ConversionController::Convert() {
   // A press that reaches the handler by another way than the disabled window (a screen reader's
   // action, a message sent to the button) must not start a second command inside the first.
   if (busy_) return;
-  busy_ = true;
-  RunConversionCommand(*this);
-  busy_ = false;
+  {
+    const Raised busy(busy_);
+    RunConversionCommand(*this);
+  }
   if (std::exchange(leaving_, false)) window_.CloseWindow();
 }
 
@@ -80,24 +98,30 @@ void ConversionController::ShowMessage(std::string_view text) {
 
 JobOutcome ConversionController::RunJob(ConversionJob& job) {
   if (!job.Start()) return {};
-  jobRunning_ = true;
+  const Raised running(jobRunning_);
+  // Enabled again however the loop ends; the job itself stops and is waited for by its owner.
+  struct Idle {
+    MainWindowPort& window;
+    bool progressShown = false;
+    ~Idle() {
+      if (progressShown) window.CloseProgressWindow();
+      window.SetBusy(false);
+    }
+  } idle{window_};
   window_.SetBusy(true);
   const ProgressPacing pacing(clock_);
-  bool progressShown = false;
   while (!job.Finished()) {
     window_.HandleEventsFor(ProgressPacing::kLookEvery);
-    if (leaving_ || (progressShown && window_.StopAskedInProgressWindow())) job.RequestStop();
-    if (!progressShown && !leaving_ && !job.Finished() && pacing.TimeToShowProgress()) {
-      window_.OpenProgressWindow();
-      progressShown = true;
+    if (leaving_ || (idle.progressShown && window_.StopAskedInProgressWindow())) {
+      job.RequestStop();
     }
-    if (progressShown) window_.ShowProgress(job.BytesRead(), job.TotalBytes());
+    if (!idle.progressShown && !leaving_ && !job.Finished() && pacing.TimeToShowProgress()) {
+      window_.OpenProgressWindow();
+      idle.progressShown = true;
+    }
+    if (idle.progressShown) window_.ShowProgress(job.BytesRead(), job.TotalBytes());
   }
-  const JobOutcome outcome = job.Join();
-  if (progressShown) window_.CloseProgressWindow();
-  window_.SetBusy(false);
-  jobRunning_ = false;
-  return outcome;
+  return job.Join();
 }
 
 }  // namespace kolvarin

@@ -28,7 +28,12 @@ ConversionJob::~ConversionJob() {
 bool ConversionJob::Start() {
   if (started_ || jobRunning.exchange(true)) return false;
   started_ = true;
-  worker_ = std::thread([this] { Run(); });
+  try {
+    worker_ = std::thread([this] { Run(); });
+  } catch (...) {
+    jobRunning.store(false);  // no thread to be had: the error box says so, and the next may run
+    throw;
+  }
   return true;
 }
 
