@@ -104,7 +104,6 @@ std::unique_ptr<SafeOutput> SafeOutput::Open(const std::string& path) {
     if (!temporary.empty()) platform::RemoveFile(temporary);
     return nullptr;
   }
-  output->file_ = created.file;
   output->model_ = std::move(model);
   output->temporaryPath_ = std::move(temporary);
   output->state_ = State::kPending;
@@ -117,15 +116,14 @@ bool SafeOutput::Publish() {
   if (!usable_ || !stream_->Sync()) return false;
   if (temporaryPath_.empty()) {
     std::string named;
-    const platform::Creation outcome =
-        WithFreshName(targetPath_, named,
-                      [&](const std::string& path) { return platform::NameFile(file_, path); });
+    const platform::Creation outcome = WithFreshName(
+        targetPath_, named,
+        [&](const std::string& path) { return platform::NameFile(stream_->File(), path); });
     if (outcome != platform::Creation::kCreated) return false;
     temporaryPath_ = std::move(named);
   }
-  if (!platform::PrepareToReplace(file_, model_)) return false;
+  if (!platform::PrepareToReplace(stream_->File(), model_)) return false;
   const bool closed = stream_->Close();
-  file_ = platform::kNoFile;
   return closed && platform::RenameOver(temporaryPath_, targetPath_);
 }
 
@@ -158,7 +156,6 @@ void SafeOutput::Discard() {
   // An unnamed file vanishes with its close; a named one is removed first.
   if (!temporaryPath_.empty()) platform::RemoveFile(temporaryPath_);
   stream_->Close();
-  file_ = platform::kNoFile;
   state_ = State::kDiscarded;
 }
 

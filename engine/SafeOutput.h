@@ -49,7 +49,6 @@ class SafeOutput {
   bool Publish();
 
   std::unique_ptr<TextStream> stream_;
-  platform::FileHandle file_ = platform::kNoFile;  // the stream's, while it is open
   std::string targetPath_;     // the file that is replaced: the end of any chain of links
   std::string model_;          // the existing file whose permissions the new one takes, or empty
   std::string temporaryPath_;  // empty while the temporary file has no name, and in place

@@ -79,6 +79,9 @@ class TextStream {
   std::span<char> Room() { return {buffer_ + writeEnd_, writeLimit_ - writeEnd_}; }
   void Commit(std::size_t count) { writeEnd_ += count; }
 
+  // The file the stream has open, for its owner's calls to the file seam; kNoFile once closed.
+  platform::FileHandle File() const { return file_; }
+
   // True when `path` names the very file this stream has open (the same device and inode), under
   // whatever spelling, symbolic link or hard link.
   bool IsSameFileAs(const std::string& path) const;

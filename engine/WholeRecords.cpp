@@ -195,20 +195,6 @@ WholeRecords::BuildRowSsse3(const char* record, char* row) const {
   return _mm_movemask_epi8(anyLineFeed) == 0 ? written : kNotWhole;
 }
 
-__attribute__((target("avx2,popcnt"))) std::size_t WholeRecords::BuildRowWithAvx2(
-    const char* record, char* row) const {
-  return BuildRowAvx2(record, row);
-}
-
-__attribute__((target("ssse3,popcnt"))) std::size_t WholeRecords::BuildRowWithSsse3(
-    const char* record, char* row) const {
-  return BuildRowSsse3(record, row);
-}
-
-std::size_t WholeRecords::BuildRow(const char* record, char* row) const {
-  return haveAvx2_ ? BuildRowWithAvx2(record, row) : BuildRowWithSsse3(record, row);
-}
-
 // One record after another with the row builder inlined, so that its constants stay in
 // registers: what a record costs beyond its bytes is a few instructions.
 #define KOLVARIN_RUN_RECORDS(BUILD)                                                \
@@ -230,12 +216,14 @@ std::size_t WholeRecords::BuildRow(const char* record, char* row) const {
 
 __attribute__((target("avx2,popcnt"))) std::size_t WholeRecords::RunAvx2(
     std::string_view data, std::span<char> room, std::size_t& written) const {
-  KOLVARIN_RUN_RECORDS(BuildRowAvx2)
+  KOLVARIN_RUN_RECORDS(BuildRowAvx2);
 }
 
 __attribute__((target("ssse3,popcnt"))) std::size_t WholeRecords::RunSsse3(
-    std::string_view data, std::span<char> room,
-    std::size_t& written) const {KOLVARIN_RUN_RECORDS(BuildRowSsse3)}
+    std::string_view data, std::span<char> room, std::size_t& written) const {
+  KOLVARIN_RUN_RECORDS(BuildRowSsse3);
+}
+
 #undef KOLVARIN_RUN_RECORDS
 
 std::size_t WholeRecords::Run(std::string_view data, std::span<char> room,
@@ -243,23 +231,14 @@ std::size_t WholeRecords::Run(std::string_view data, std::span<char> room,
   return haveAvx2_ ? RunAvx2(data, room, written) : RunSsse3(data, room, written);
 }
 
-// The row straight into the output buffer when it surely fits there, else through a buffer of
-// its own; false, with nothing written, when the record is not whole.
-bool WholeRecords::PutRow(const char* record, TextStream& output) const {
-  if (record[recordWidth_] != '\n') return false;
-  const std::span<char> room = output.Room();
-  if (room.size() >= rowLength_) {
-    const std::size_t length = BuildRow(record, room.data());
-    if (length == kNotWhole) return false;
-    output.Commit(length);
-  } else {
-    alignas(16) char row[kMaxRow + 16];
-    const std::size_t length = BuildRow(record, row);
-    if (length == kNotWhole) return false;
-    output.PutBytes(row, length);
-  }
-  output.PutChar('\n');
-  return true;
+// The rows go straight into the output's buffer, which is written out first when a row would not
+// fit in what is left of it.
+std::size_t WholeRecords::PutRows(std::string_view records, TextStream& output) const {
+  if (output.Room().size() < rowLength_ + 2) output.Flush();
+  std::size_t written = 0;
+  const std::size_t used = Run(records, output.Room(), written);
+  output.Commit(written);
+  return used;
 }
 
 std::size_t WholeRecords::Convert(TextStream& data, TextStream& output) {
@@ -268,14 +247,9 @@ std::size_t WholeRecords::Convert(TextStream& data, TextStream& output) {
   for (;;) {
     const std::string_view buffered = data.Buffered();
     if (buffered.size() >= recordLength) {
-      std::size_t written = 0;
-      const std::size_t used = Run(buffered, output.Room(), written);
-      output.Commit(written);
+      const std::size_t used = PutRows(buffered, output);
+      if (used == 0) return 0;
       data.Consume(used);
-      if (used > 0) continue;
-      // Too little room left for a row: this one goes through PutRow, which writes out.
-      if (!PutRow(buffered.data(), output)) return 0;
-      data.Consume(recordLength);
       continue;
     }
     // The caller refills an empty buffer and finds out whether the data has ended; it also
@@ -292,7 +266,9 @@ std::size_t WholeRecords::Convert(TextStream& data, TextStream& output) {
     const std::size_t tail = recordLength - head;
     if (rest.size() < tail) return ContinueAfter(staged_.data(), head, data, output);
     std::memcpy(staged_.data() + head, rest.data(), tail);
-    if (!PutRow(staged_.data(), output)) return ContinueAfter(staged_.data(), head, data, output);
+    if (PutRows({staged_.data(), recordLength}, output) == 0) {
+      return ContinueAfter(staged_.data(), head, data, output);
+    }
     data.Consume(tail);
   }
 }

@@ -35,17 +35,16 @@ class WholeRecords {
 
   static constexpr std::size_t kNotWhole = std::numeric_limits<std::size_t>::max();
 
-  std::size_t BuildRow(const char* record, char* row) const;
   std::size_t BuildRowAvx2(const char* record, char* row) const;
   std::size_t BuildRowSsse3(const char* record, char* row) const;
-  std::size_t BuildRowWithAvx2(const char* record, char* row) const;
-  std::size_t BuildRowWithSsse3(const char* record, char* row) const;
   // Converts the whole records at the front of `data` into `room`, rows with their CR LF, for as
   // long as both last; returns the bytes of `data` used, and adds the bytes stored to `written`.
   std::size_t Run(std::string_view data, std::span<char> room, std::size_t& written) const;
   std::size_t RunAvx2(std::string_view data, std::span<char> room, std::size_t& written) const;
   std::size_t RunSsse3(std::string_view data, std::span<char> room, std::size_t& written) const;
-  bool PutRow(const char* record, TextStream& output) const;
+  // Converts the whole records at the front of `records` into the output; returns the bytes of
+  // `records` used: 0 when the first is not whole, or its row would not fit in an empty buffer.
+  std::size_t PutRows(std::string_view records, TextStream& output) const;
   std::size_t ContinueAfter(const char* prefix, std::size_t length, TextStream& data,
                             TextStream& output) const;
 

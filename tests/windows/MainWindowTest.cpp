@@ -486,7 +486,11 @@ TEST_P(ReentryTest, NoSecondCommandStartsDuringAConversion) {
   EXPECT_FALSE(::IsWindowVisible(AboutBox->Handle()));
 }
 
-WPARAM ClickCommand(HWND button) { return MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED); }
+// The click as another program would post it to the window, past the button itself.
+void PostClickCommand(HWND button) {
+  ::PostMessageW(Form1->Handle(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Presses, ReentryTest,
@@ -494,17 +498,11 @@ INSTANTIATE_TEST_SUITE_P(
         Reentry{"SendBmClickToConvert",
                 [](const std::wstring&) { ::SendMessageW(Form1->Button3, BM_CLICK, 0, 0); }},
         Reentry{"PostWmCommandForConvert",
-                [](const std::wstring&) {
-                  ::PostMessageW(Form1->Handle(), WM_COMMAND, ClickCommand(Form1->Button3),
-                                 reinterpret_cast<LPARAM>(Form1->Button3));
-                }},
+                [](const std::wstring&) { PostClickCommand(Form1->Button3); }},
         Reentry{"SendBmClickToAbout",
                 [](const std::wstring&) { ::SendMessageW(Form1->Button4, BM_CLICK, 0, 0); }},
         Reentry{"PostWmCommandForAbout",
-                [](const std::wstring&) {
-                  ::PostMessageW(Form1->Handle(), WM_COMMAND, ClickCommand(Form1->Button4),
-                                 reinterpret_cast<LPARAM>(Form1->Button4));
-                }},
+                [](const std::wstring&) { PostClickCommand(Form1->Button4); }},
         Reentry{"Drop", [](const std::wstring& other) { MainWindowTest::DropFiles({other}); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
