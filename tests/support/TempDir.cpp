@@ -83,19 +83,18 @@ std::vector<std::string> FolderEntries(const std::string& path) {
 }
 
 #ifdef _WIN32
-// Kernel handles rather than descriptors; the difference before and after is what counts.
+// Only handles on disk files count: wine opens and closes events, threads and keys of its own
+// at times of its choosing, which would make a count of every handle differ from run to run.
 int OpenDescriptorCount() {
-  DWORD count = 0;
-  if (::GetProcessHandleCount(::GetCurrentProcess(), &count) && count > 0) {
-    return static_cast<int>(count);
-  }
-  // Wine does not count them: the handle values that name something are counted instead.
-  int valid = 0;
-  for (std::uintptr_t value = 4; value < 0x4000; value += 4) {
+  int files = 0;
+  for (std::uintptr_t value = 4; value < 0x10000; value += 4) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(value);
     DWORD flags = 0;
-    if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++valid;
+    if (::GetHandleInformation(handle, &flags) && ::GetFileType(handle) == FILE_TYPE_DISK) {
+      ++files;
+    }
   }
-  return valid;
+  return files;
 }
 #else
 int OpenDescriptorCount() {
