@@ -1,6 +1,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include <csignal>
+
 #include "Application.h"
 #include "StartUp.h"
 #include "Unit1.h"
@@ -9,6 +11,8 @@
 #include "kolvarin-32.xpm"
 
 int main(int argc, char* argv[]) {
+  // A FIFO or pipe chosen as the output whose reader goes away is a failed write, not our end.
+  std::signal(SIGPIPE, SIG_IGN);
   kolvarin::TApplication application(argc, argv);
   return kolvarin::RunProgram(
       application,

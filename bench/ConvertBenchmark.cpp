@@ -13,13 +13,14 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "BenchData.h"
-#include "ConversionJob.h"
+#include "ConversionCommand.h"
 #include "ConvertRecords.h"
 #include "SafeOutput.h"
 
@@ -67,15 +68,54 @@ void Convert(const std::string& dataPath, TextStream::Watcher* watcher = nullptr
   }
 }
 
-// The command's own path: the output goes through a temporary file that replaces the old one,
-// converted and committed (synced and renamed) by the job on its worker thread.
+// A window that chooses the files at once and waits for each job as a real one would, looking
+// at it now and then.
+class CommandWindow : public kolvarin::MainWindowPort, public kolvarin::JobRunner {
+ public:
+  explicit CommandWindow(std::string data) : data_(std::move(data)) {}
+  std::string MethodText() const override { return "sas->csv"; }
+  std::string DataFilePath() const override { return data_; }
+  std::string DefinitionFilePath() const override { return TheFiles().definition; }
+  void ShowDataFilePath(const std::string&) override {}
+  void ShowDefinitionFilePath(const std::string&) override {}
+  std::optional<std::string> RunOpenDialog(std::string_view, const std::string&) override {
+    return std::nullopt;
+  }
+  void SetSaveDialogFor(const kolvarin::ConversionMethod&) override {}
+  bool RunSaveDialog() override { return true; }
+  std::string SavePath() const override { return TheFiles().output; }
+  void ShowMessage(std::string_view text) override {
+    if (text != kolvarin::messages::kComplete) std::abort();
+    completed_ = true;
+  }
+  void ShowAboutBox() override {}
+  void SetBusy(bool) override {}
+  void OpenProgressWindow() override {}
+  void ShowProgress(const kolvarin::ProgressDisplay&) override {}
+  bool StopAskedInProgressWindow() const override { return false; }
+  void CloseProgressWindow() override {}
+  void HandleEventsFor(std::chrono::milliseconds) override {}
+  void CloseWindow() override {}
+  bool RunJob(kolvarin::Job::Work work) override {
+    const auto job = kolvarin::Job::Start(std::move(work));
+    while (!job->WaitFor(std::chrono::milliseconds(20))) benchmark::DoNotOptimize(job->Done());
+    return true;
+  }
+  bool Leaving() const override { return false; }
+  bool Completed() const { return completed_; }
+
+ private:
+  std::string data_;
+  bool completed_ = false;
+};
+
+// The command's own path through its jobs: the inputs opened by one, then the output written to a
+// temporary file that replaces the old one, converted and committed (synced and renamed) by
+// another, then the inputs closed by a third.
 void ConvertThroughJob(const std::string& dataPath) {
-  const auto data = TextStream::OpenRead(dataPath);
-  const auto definition = TextStream::OpenRead(TheFiles().definition);
-  const auto output = kolvarin::SafeOutput::Open(TheFiles().output);
-  if (!data || !definition || !output || !output->ReplacesByRename()) std::abort();
-  kolvarin::ConversionJob job(*data, *output, *definition, ',');
-  if (!job.Start() || !job.Join().saved) std::abort();
+  CommandWindow window(dataPath);
+  kolvarin::RunConversionCommand(window, window);
+  if (!window.Completed()) std::abort();
 }
 
 // The same conversion written in place, with the same sync at its end.

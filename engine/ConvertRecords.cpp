@@ -40,7 +40,7 @@ ConvertStatus ConvertRecords(TextStream& data, TextStream& output, TextStream& d
     output.PutChar('\n');
   }
 
-  if (data.Stopped()) return kConvertStopped;
+  if (data.Stopped() || definition.Stopped() || output.Stopped()) return kConvertStopped;
   if (data.ReadFailed() || definition.ReadFailed()) return kConvertReadFailed;
   if (output.WriteFailed()) return kConvertWriteFailed;
   return kConvertSucceeded;

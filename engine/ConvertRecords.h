@@ -9,7 +9,7 @@ using ConvertStatus = int;
 inline constexpr ConvertStatus kConvertSucceeded = 0;
 inline constexpr ConvertStatus kConvertReadFailed = 1;   // an input was cut short by a read error
 inline constexpr ConvertStatus kConvertWriteFailed = 2;  // output bytes did not reach the file
-inline constexpr ConvertStatus kConvertStopped = 3;      // the data stream's watcher said stop
+inline constexpr ConvertStatus kConvertStopped = 3;      // a stream was told to stop
 
 // Cuts the data into fields by the widths on the definition file's first line and writes one row
 // per record: every field without its spaces and full stops, each followed by the separator, then

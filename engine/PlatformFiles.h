@@ -13,9 +13,12 @@ namespace kolvarin::platform {
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle kNoFile = -1;
 
-// Neither open takes exclusive access. Both fail for a directory.
+// Neither open takes exclusive access. Both fail for a directory. Neither waits for the other end
+// of a FIFO: reading one that has no writer yet waits in WaitReadable, and writing one waits for
+// its reader here, until `stop` is set (nullptr: for good).
 FileHandle OpenForReading(const std::string& path);
-FileHandle OpenForWriting(const std::string& path);  // creates the file, or empties it
+FileHandle OpenForWriting(const std::string& path,  // creates the file, or empties it
+                          const std::atomic<bool>* stop = nullptr);
 // False when the system reported an error on closing (bytes that never reached the file).
 bool CloseFile(FileHandle file);
 
@@ -51,6 +54,8 @@ bool MayWait(FileHandle file);
 // kStopCheckMilliseconds; false when stopped.
 inline constexpr int kStopCheckMilliseconds = 20;
 bool WaitReadable(FileHandle file, const std::atomic<bool>& stop);
+// The same for a write to such a file that waits for its reader to take what it holds.
+bool WaitWritable(FileHandle file, const std::atomic<bool>& stop);
 
 // The size of a regular file in bytes; -1 for anything else, or when it can't be told.
 std::int64_t FileSize(FileHandle file);
@@ -88,6 +93,8 @@ void SyncFolderOf(const std::string& path);
 
 // The last part of the path, and the path of a file of another name in the same folder.
 std::string NameOf(const std::string& path);
+// The folder part of the path, a root keeping its separator; empty when the path has none.
+std::string FolderPart(const std::string& path);
 std::string SiblingPath(const std::string& path, const std::string& name);
 
 }  // namespace kolvarin::platform

@@ -48,13 +48,15 @@ SafeOutput::SafeOutput(std::unique_ptr<TextStream> stream, std::string target)
 
 SafeOutput::~SafeOutput() { Close(); }
 
-std::unique_ptr<SafeOutput> SafeOutput::InPlace(const std::string& path) {
-  auto stream = TextStream::OpenWrite(path);
+std::unique_ptr<SafeOutput> SafeOutput::InPlace(const std::string& path,
+                                                const std::atomic<bool>* stop) {
+  auto stream = TextStream::OpenWrite(path, stop);
   if (!stream) return nullptr;
   return std::unique_ptr<SafeOutput>(new (std::nothrow) SafeOutput(std::move(stream), path));
 }
 
-std::unique_ptr<SafeOutput> SafeOutput::Open(const std::string& path) {
+std::unique_ptr<SafeOutput> SafeOutput::Open(const std::string& path,
+                                             const std::atomic<bool>* stop) {
   const std::string target = platform::FollowLinks(path);
   const platform::PathFacts facts = platform::Inspect(target);
   std::string model;
@@ -63,11 +65,11 @@ std::unique_ptr<SafeOutput> SafeOutput::Open(const std::string& path) {
     case platform::PathKind::kUnreachable:
       return nullptr;
     case platform::PathKind::kOther:
-      return InPlace(target);
+      return InPlace(target, stop);
     case platform::PathKind::kRegular:
       // A rename would replace a file we may not write, or cut it off from its other names.
       if (!platform::CanWriteExisting(target)) return nullptr;
-      if (facts.links > 1) return InPlace(target);
+      if (facts.links > 1) return InPlace(target, stop);
       model = target;
       break;
     case platform::PathKind::kMissing:
@@ -89,7 +91,7 @@ std::unique_ptr<SafeOutput> SafeOutput::Open(const std::string& path) {
     case platform::Creation::kFolderRefuses:
       // No file can be made beside the output: a file that may be written is written in place,
       // and a new one fails here as it would have.
-      return InPlace(target);
+      return InPlace(target, stop);
     default:
       // A full disk, no free inode, an I/O error: writing in place would lose the old output.
       return nullptr;
@@ -107,13 +109,14 @@ std::unique_ptr<SafeOutput> SafeOutput::Open(const std::string& path) {
   output->model_ = std::move(model);
   output->temporaryPath_ = std::move(temporary);
   output->state_ = State::kPending;
-  output->usable_ = permitted;
+  output->permissionsTaken_ = permitted;
   return output;
 }
 
 // Gives the whole, synced temporary file its name, closes it and renames it over the target.
-bool SafeOutput::Publish() {
-  if (!usable_ || !stream_->Sync()) return false;
+bool SafeOutput::Publish(const MayReplace& mayReplace) {
+  if (!permissionsTaken_ || !stream_->Sync()) return false;
+  if (mayReplace && !mayReplace()) return false;
   if (temporaryPath_.empty()) {
     std::string named;
     const platform::Creation outcome = WithFreshName(
@@ -127,9 +130,13 @@ bool SafeOutput::Publish() {
   return closed && platform::RenameOver(temporaryPath_, targetPath_);
 }
 
-bool SafeOutput::Commit() {
+bool SafeOutput::Commit(const MayReplace& mayReplace) {
   switch (state_) {
     case State::kInPlace: {
+      if (mayReplace && !mayReplace()) {
+        stream_->Close();
+        return false;
+      }
       // Only a flush and a close that both succeeded say the bytes reached the file.
       const bool flushed = stream_->Flush();
       const bool closed = stream_->Close();
@@ -142,7 +149,7 @@ bool SafeOutput::Commit() {
     case State::kPending:
       break;
   }
-  if (!Publish()) {
+  if (!Publish(mayReplace)) {
     Discard();
     return false;
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,7 +20,9 @@ class SafeOutput {
   // nullptr when the output cannot be written: a missing folder, a folder, a file that may not be
   // written or that another program holds, a temporary file that cannot be made (a full disk, say).
   // Nothing is created or changed then.
-  static std::unique_ptr<SafeOutput> Open(const std::string& path);
+  // A FIFO waits for its reader until `stop` is set, and then counts as not written.
+  static std::unique_ptr<SafeOutput> Open(const std::string& path,
+                                          const std::atomic<bool>* stop = nullptr);
 
   SafeOutput(const SafeOutput&) = delete;
   SafeOutput& operator=(const SafeOutput&) = delete;
@@ -26,14 +30,17 @@ class SafeOutput {
 
   TextStream& Stream() { return *stream_; }
   bool ReplacesByRename() const { return state_ != State::kInPlace; }
-  // False when the output has failed before a byte was written (the old file's permissions could
-  // not be given to the new one); Commit will then fail, so converting is in vain.
-  bool Usable() const { return usable_; }
+  // False when the old file's permissions could not be given to the new one: the output has
+  // failed before a byte was written, Commit will fail, and converting is in vain.
+  bool PermissionsTaken() const { return permissionsTaken_; }
 
   // Makes the output hold every byte written and closes it: flushes, syncs, names, renames. False
   // when any step failed, the close included; a replaced output then holds what it held before,
-  // and the temporary file is gone.
-  bool Commit();
+  // and the temporary file is gone. `mayReplace`, when given, is asked right before the step that
+  // cannot be undone (the rename, or the last flush of an output written in place): false gives
+  // up there as Discard does.
+  using MayReplace = std::function<bool()>;
+  bool Commit(const MayReplace& mayReplace = nullptr);
   // Gives up: the temporary file is removed and the output keeps what it held.
   void Discard();
   // Closes the stream; an uncommitted replacement is discarded first.
@@ -45,15 +52,16 @@ class SafeOutput {
  private:
   enum class State { kInPlace, kPending, kCommitted, kDiscarded };
   SafeOutput(std::unique_ptr<TextStream> stream, std::string target);
-  static std::unique_ptr<SafeOutput> InPlace(const std::string& path);
-  bool Publish();
+  static std::unique_ptr<SafeOutput> InPlace(const std::string& path,
+                                             const std::atomic<bool>* stop);
+  bool Publish(const MayReplace& mayReplace);
 
   std::unique_ptr<TextStream> stream_;
   std::string targetPath_;     // the file that is replaced: the end of any chain of links
   std::string model_;          // the existing file whose permissions the new one takes, or empty
   std::string temporaryPath_;  // empty while the temporary file has no name, and in place
   State state_;
-  bool usable_ = true;
+  bool permissionsTaken_ = true;
 };
 
 }  // namespace kolvarin

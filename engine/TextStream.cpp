@@ -12,6 +12,7 @@ namespace kolvarin {
 namespace {
 
 std::atomic<std::size_t> bufferSizeForTesting{0};
+const std::atomic<bool> never{false};
 
 }  // namespace
 
@@ -21,6 +22,8 @@ TextStream::TextStream(platform::FileHandle file, Direction direction,
                        std::unique_ptr<char[]> buffer, std::size_t size)
     : file_(file),
       noMoreInput_(direction != Direction::kRead),
+      mayWait_(platform::MayWait(file)),
+      stop_(&never),
       bufferSize_(size),
       writeLimit_(direction == Direction::kWrite ? size : 0),
       storage_(std::move(buffer)),
@@ -48,18 +51,16 @@ std::unique_ptr<TextStream> TextStream::OpenRead(const std::string& path) {
   return Adopt(platform::OpenForReading(path), Direction::kRead);
 }
 
-std::unique_ptr<TextStream> TextStream::OpenWrite(const std::string& path) {
-  return Adopt(platform::OpenForWriting(path), Direction::kWrite);
+std::unique_ptr<TextStream> TextStream::OpenWrite(const std::string& path,
+                                                  const std::atomic<bool>* stop) {
+  return Adopt(platform::OpenForWriting(path, stop), Direction::kWrite);
 }
 
 std::unique_ptr<TextStream> TextStream::WriteTo(platform::FileHandle file) {
   return Adopt(file, Direction::kWrite);
 }
 
-void TextStream::StopWhen(const std::atomic<bool>* stop) {
-  stop_ = stop;
-  mayWait_ = stop != nullptr && file_ != platform::kNoFile && platform::MayWait(file_);
-}
+void TextStream::StopWhen(const std::atomic<bool>* stop) { stop_ = stop != nullptr ? stop : &never; }
 
 bool TextStream::Fill() {
   while (!noMoreInput_) {
@@ -157,6 +158,10 @@ void TextStream::WriteOut() {
   writeEnd_ = 0;
   // After a failed write the file is incomplete anyway; later bytes are dropped.
   while (left > 0 && !writeFailed_) {
+    if (mayWait_ && !platform::WaitWritable(file_, *stop_)) {
+      stopped_ = writeFailed_ = true;
+      break;
+    }
     const std::ptrdiff_t count = platform::WriteSome(file_, data, left);
     if (count <= 0) {
       writeFailed_ = true;

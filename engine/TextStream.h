@@ -25,8 +25,11 @@ class TextStream {
 
   // Both return nullptr on failure: empty path, no such file, a directory, a file that cannot be
   // opened, or no memory for the buffer. Neither takes exclusive access.
+  // A FIFO is opened without waiting for its other end: OpenWrite waits for a reader until `stop`
+  // is set, and reads wait for a writer as StopWhen says.
   static std::unique_ptr<TextStream> OpenRead(const std::string& path);
-  static std::unique_ptr<TextStream> OpenWrite(const std::string& path);
+  static std::unique_ptr<TextStream> OpenWrite(const std::string& path,
+                                               const std::atomic<bool>* stop = nullptr);
   // Writes to a file the caller has opened; the stream owns it from now on, also on failure.
   static std::unique_ptr<TextStream> WriteTo(platform::FileHandle file);
 
@@ -107,7 +110,8 @@ class TextStream {
   static_assert(kBufferSize <= 256 * 1024, "progress is told at least every 256 KiB");
   void Watch(Watcher* watcher) { watcher_ = watcher; }
   // From now on a read that waits for a slow source (a FIFO, a pipe) gives up soon after `stop`
-  // is set, as if the data had ended there; Stopped() then says so. nullptr: reads wait.
+  // is set, as if the data had ended there, and a write that waits for a slow reader gives up as
+  // if it had failed; Stopped() then says so. nullptr: they wait.
   void StopWhen(const std::atomic<bool>* stop);
   bool Stopped() const { return stopped_; }
   // The file's size in bytes, or -1 when it has none (a FIFO, a device).
@@ -131,9 +135,9 @@ class TextStream {
   bool readFailed_ = false;
   bool writeFailed_ = false;
   bool stopped_ = false;
-  bool mayWait_ = false;  // reads from the file may wait for its writer
+  bool mayWait_;  // reads or writes may wait for the file's other end
   Watcher* watcher_ = nullptr;
-  const std::atomic<bool>* stop_ = nullptr;
+  const std::atomic<bool>* stop_;
   std::uint64_t bytesRead_ = 0;
   std::size_t readPos_ = 0;
   std::size_t readEnd_ = 0;

@@ -1,34 +1,23 @@
 #pragma once
 
-#include <string>
 #include <string_view>
 
-#include "ConversionJob.h"
-#include "ConversionMethod.h"
+#include "Job.h"
+#include "MainWindowPort.h"
 
 namespace kolvarin {
 
-// What the conversion command sees of the main window, and nothing more. Paths are the bytes the
-// file system gets; texts are UTF-8.
-class ConversionView {
+// Where the command's file work runs: on a worker, while the window goes on being a window.
+class JobRunner {
  public:
-  virtual ~ConversionView() = default;
+  // Runs the work as a job and returns once it has ended: true. False when it was left behind
+  // because the user is leaving; the work then still owns what it touches.
+  virtual bool RunJob(Job::Work work) = 0;
+  // True once the user has asked to leave: the command ends at its next step and says nothing.
+  virtual bool Leaving() const = 0;
 
-  virtual std::string MethodText() const = 0;  // the selected method, or empty
-  virtual std::string DataFilePath() const = 0;
-  virtual std::string DefinitionFilePath() const = 0;
-  // The save dialog's filter (and default extension) for the method, set before it runs.
-  virtual void SetSaveDialogFor(const ConversionMethod& method) = 0;
-  virtual bool RunSaveDialog() = 0;  // true when the user confirmed a file name
-  virtual std::string SavePath() const = 0;
-  virtual void ShowMessage(std::string_view text) = 0;  // modal; returns once dismissed
-
-  // Runs the job to its end. Here: on its worker, waiting for it; a window keeps handling its
-  // events meanwhile, shows the progress and lets the user stop it.
-  virtual JobOutcome RunJob(ConversionJob& job) {
-    if (!job.Start()) return {};
-    return job.Join();
-  }
+ protected:
+  ~JobRunner() = default;
 };
 
 namespace messages {
@@ -42,9 +31,10 @@ inline constexpr std::string_view kConvertError = "convert error!";
 inline constexpr std::string_view kCancelled = "変換を中止しました";
 }  // namespace messages
 
-// The convert button: checks the method, opens both inputs, asks for the output file, converts
-// as a job, says how it went, and closes the inputs after the message is dismissed (the output
-// is closed before it, since its close can still fail).
-void RunConversionCommand(ConversionView& window);
+// The convert button: checks the method, opens both inputs (a first job), asks for the output
+// file, converts and saves (a second job), says how it went, and closes the inputs after the
+// message is dismissed (a last job); the output is closed before the message, since its close can
+// still fail. The window's thread touches no file: only the jobs do.
+void RunConversionCommand(MainWindowPort& window, JobRunner& jobs);
 
 }  // namespace kolvarin

@@ -55,4 +55,12 @@ inline constexpr std::string_view kSaveDialogFilter = "csvファイル|*.csv";
 inline constexpr std::string_view kSaveDialogDefaultExt = "csv";
 }  // namespace form1
 
+// What the progress window says the job is doing.
+namespace progress_window {
+inline constexpr std::string_view kOpening = "ファイルを開いています…";
+inline constexpr std::string_view kConverting = "変換しています…";
+inline constexpr std::string_view kSaving = "保存しています…";
+inline constexpr std::string_view kStopping = "中止しています…";
+}  // namespace progress_window
+
 }  // namespace kolvarin

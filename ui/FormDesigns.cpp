@@ -32,10 +32,12 @@ constexpr ComponentDesign kAboutBoxComponents[] = {
     {"OKButton", kButton, "", 111, 180, 75, 25, "OK", 1, false, true},
 };
 
+// One line taller than the bar and the button need, for the amounts and the time left.
 constexpr ComponentDesign kProgressWindowComponents[] = {
-    {"Label1", kLabel, "", 16, 16, 228, 12, "変換しています…"},
+    {"Label1", kLabel, "", 16, 16, 228, 12, progress_window::kOpening},
     {"ProgressBar1", kProgressBar, "", 16, 36, 228, 16, ""},
-    {"CancelButton", kButton, "", 93, 62, 75, 25, "キャンセル", 0},
+    {"Label2", kLabel, "", 16, 58, 228, 12, ""},
+    {"CancelButton", kButton, "", 93, 78, 75, 25, "キャンセル", 0},
 };
 
 constexpr FormDesign kForm1{
@@ -46,7 +48,7 @@ constexpr FormDesign kAboutBox{"AboutBox",          "バージョン情報",   2
 
 // Its caption is the application's title, set when it is built.
 constexpr FormDesign kProgressWindow{
-    "ProgressWindow", "", 260, 96, 0, 0, true, FormBorder::kDialog, kProgressWindowComponents};
+    "ProgressWindow", "", 260, 112, 0, 0, true, FormBorder::kDialog, kProgressWindowComponents};
 
 }  // namespace
 

@@ -1,40 +1,45 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "ConversionMethod.h"
+#include "ProgressText.h"
 
 namespace kolvarin {
 
-// The primitives a toolkit's main window offers the controller: its controls, its dialogs, its
-// progress window and its event loop. Paths are the bytes the file system gets; texts are UTF-8.
+// The primitives a toolkit's main window offers the controller and the command: its controls, its
+// dialogs, its progress window and its event loop. Paths are the bytes the file system gets;
+// texts are UTF-8. None of them touches a file.
 class MainWindowPort {
  public:
+  // The method list, and the two edits with the files chosen.
   virtual std::string MethodText() const = 0;  // the selected method, or empty
   virtual std::string DataFilePath() const = 0;
   virtual std::string DefinitionFilePath() const = 0;
   virtual void ShowDataFilePath(const std::string& path) = 0;
   virtual void ShowDefinitionFilePath(const std::string& path) = 0;
 
-  // Runs the open dialog with that filter, starting in `folder` (empty: where it starts by
-  // itself); the path chosen, or nothing when cancelled.
+  // The open dialog with that filter, starting in `folder` (empty: where it starts by itself);
+  // the path chosen, or nothing when cancelled.
   virtual std::optional<std::string> RunOpenDialog(std::string_view filter,
                                                    const std::string& folder) = 0;
+  // The save dialog's filter (and default extension) for the method, set before it runs.
   virtual void SetSaveDialogFor(const ConversionMethod& method) = 0;
-  virtual bool RunSaveDialog() = 0;
+  virtual bool RunSaveDialog() = 0;  // true when the user confirmed a file name
   virtual std::string SavePath() const = 0;
-  virtual void ShowMessage(std::string_view text) = 0;
+  virtual void ShowMessage(std::string_view text) = 0;  // modal; returns once dismissed
   virtual void ShowAboutBox() = 0;
 
-  // Disables the window (or enables it again) and shows the wait cursor over it.
+  // Disables the window's controls, not its frame, so that it can still be closed, and shows the
+  // wait cursor over it alone; or enables them again.
   virtual void SetBusy(bool busy) = 0;
-  // The progress window: modal over the disabled main window.
+  // The progress window: on top of the main window and centred over it, but not modal.
   virtual void OpenProgressWindow() = 0;
-  virtual void ShowProgress(std::uint64_t done, std::int64_t total) = 0;
+  virtual void ShowProgress(const ProgressDisplay& display) = 0;
+  // Cancel, Escape or its close box; the window disables its Cancel at once.
   virtual bool StopAskedInProgressWindow() const = 0;
   virtual void CloseProgressWindow() = 0;
   // Handles the window system's events for about that long, painting and timers included.

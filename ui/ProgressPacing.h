@@ -12,6 +12,8 @@ class ProgressPacing {
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
   static constexpr std::chrono::milliseconds kShowProgressAfter{500};
   static constexpr std::chrono::milliseconds kLookEvery{20};
+  // Its figures change at most this often, so that they can be read.
+  static constexpr std::chrono::milliseconds kUpdateEvery{250};
 
   explicit ProgressPacing(Clock clock);
 

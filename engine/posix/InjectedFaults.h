@@ -15,6 +15,10 @@ enum class Call {
 // Every later `call` fails with `error` (an errno value); 0 lets it succeed again. Tests only.
 void Inject(Call call, int error);
 
+// Every later open of a file of that name takes that many milliseconds more, and cannot be cut
+// short, as on a network share that has gone away; 0 ends it. Tests only.
+void SlowDownOpening(const char* name, int milliseconds);
+
 // Lifts the fault again when the test's scope ends.
 class Injected {
  public:

@@ -23,6 +23,17 @@ std::array<std::atomic<int>, static_cast<std::size_t>(Call::kCount)> injected{};
 
 void Inject(Call call, int error) { injected[static_cast<std::size_t>(call)] = error; }
 
+namespace {
+char slowName[256];
+std::atomic<int> slowOpenDelay{0};
+}  // namespace
+
+void SlowDownOpening(const char* name, int milliseconds) {
+  slowOpenDelay.store(0);
+  std::snprintf(slowName, sizeof slowName, "%s", name);
+  slowOpenDelay.store(milliseconds, std::memory_order_release);
+}
+
 }  // namespace faults
 
 namespace {
@@ -42,19 +53,43 @@ bool Usable(const std::string& path) {
   return !path.empty() && path.find('\0') == std::string::npos;
 }
 
-FileHandle OpenFile(const std::string& path, int flags) {
+std::string FolderOf(const std::string& path);
+std::string NameOfPath(const std::string& path);
+
+void WaitIfSlowed(const std::string& path) {
+  const int delay = faults::slowOpenDelay.load(std::memory_order_acquire);
+  if (delay != 0 && NameOfPath(path) == faults::slowName) ::poll(nullptr, 0, delay);
+}
+
+// Opened without waiting for a FIFO's other end, then made to block as any file does: reads wait
+// in WaitReadable, which a stop can end. Writing a FIFO that has no reader yet fails with ENXIO
+// until one comes, so that is waited for here, looking at `stop` now and then.
+FileHandle OpenFile(const std::string& path, int flags, const std::atomic<bool>* stop = nullptr) {
   if (!Usable(path)) return kNoFile;
+  WaitIfSlowed(path);
+  const int nonBlocking = (flags & O_ACCMODE) == O_RDONLY || stop != nullptr ? O_NONBLOCK : 0;
   int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return kNoFile;
+  for (;;) {
+    fd = ::open(path.c_str(), flags | nonBlocking | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno == EINTR) {
+      if (fd >= 0) break;
+      continue;
+    }
+    if (errno != ENXIO || nonBlocking == 0 || stop->load()) return kNoFile;
+    ::poll(nullptr, 0, kStopCheckMilliseconds);
+  }
   struct stat status {};
-  if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+  if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode) ||
+      (nonBlocking != 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
     ::close(fd);
     return kNoFile;
   }
   return fd;
+}
+
+std::string NameOfPath(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -67,8 +102,8 @@ std::string FolderOf(const std::string& path) {
 
 FileHandle OpenForReading(const std::string& path) { return OpenFile(path, O_RDONLY); }
 
-FileHandle OpenForWriting(const std::string& path) {
-  return OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC);
+FileHandle OpenForWriting(const std::string& path, const std::atomic<bool>* stop) {
+  return OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC, stop);
 }
 
 bool CloseFile(FileHandle file) {
@@ -178,14 +213,26 @@ bool MayWait(FileHandle file) {
          !S_ISBLK(status.st_mode);
 }
 
-bool WaitReadable(FileHandle file, const std::atomic<bool>& stop) {
-  pollfd wanted{Descriptor(file), POLLIN, 0};
+namespace {
+
+bool WaitFor(FileHandle file, short events, const std::atomic<bool>& stop) {
+  pollfd wanted{Descriptor(file), events, 0};
   while (!stop) {
     const int ready = ::poll(&wanted, 1, kStopCheckMilliseconds);
-    // Bytes, the writer's end or an error: the read itself tells which.
+    // Ready, the other end gone, or an error: the read or write itself tells which.
     if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool WaitReadable(FileHandle file, const std::atomic<bool>& stop) {
+  return WaitFor(file, POLLIN, stop);
+}
+
+bool WaitWritable(FileHandle file, const std::atomic<bool>& stop) {
+  return WaitFor(file, POLLOUT, stop);
 }
 
 std::int64_t FileSize(FileHandle file) {
@@ -270,9 +317,12 @@ bool RenameOver(const std::string& from, const std::string& to) {
 
 void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
 
-std::string NameOf(const std::string& path) {
+std::string NameOf(const std::string& path) { return NameOfPath(path); }
+
+std::string FolderPart(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  if (slash == std::string::npos) return {};
+  return path.substr(0, slash == 0 ? 1 : slash);
 }
 
 std::string SiblingPath(const std::string& path, const std::string& name) {

@@ -72,7 +72,8 @@ FileHandle OpenForReading(const std::string& path) {
   return Wrap(OpenPath(path, GENERIC_READ, OPEN_EXISTING));
 }
 
-FileHandle OpenForWriting(const std::string& path) {
+// A pipe's server that is not listening yet refuses at once; nothing waits here.
+FileHandle OpenForWriting(const std::string& path, const std::atomic<bool>*) {
   // Emptied rather than created anew, so that the file keeps its attributes.
   const HANDLE handle = OpenPath(path, GENERIC_WRITE, OPEN_ALWAYS);
   if (handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) == FILE_TYPE_DISK &&
@@ -178,6 +179,9 @@ bool WaitReadable(FileHandle file, const std::atomic<bool>& stop) {
   }
   return false;
 }
+
+// A synchronous pipe cannot tell whether a write would wait; a stop is seen between writes.
+bool WaitWritable(FileHandle, const std::atomic<bool>& stop) { return !stop; }
 
 std::int64_t FileSize(FileHandle file) {
   LARGE_INTEGER size{};
@@ -302,6 +306,13 @@ void RemoveFile(const std::string& path) {
 void SyncFolderOf(const std::string&) {}
 
 std::string NameOf(const std::string& path) { return path.substr(NameStart(path)); }
+
+std::string FolderPart(const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  if (separator == std::string::npos) return {};
+  const bool root = separator == 0 || (separator == 2 && path[1] == ':');
+  return path.substr(0, root ? separator + 1 : separator);
+}
 
 std::string SiblingPath(const std::string& path, const std::string& name) {
   return path.substr(0, NameStart(path)) + name;

@@ -14,17 +14,20 @@
 
 namespace kolvarin::testing {
 
-// Stands in for the main window and records what the command did with it.
-class FakeWindow : public ConversionView {
+// Stands in for the main window and the controller's running of jobs, and records what the
+// command did with them.
+class FakeWindow : public MainWindowPort, public JobRunner {
  public:
   std::string method, dataPath, definitionPath, chosenOutput;
   bool confirm = true;
 
   std::function<void()> whileShown;         // runs while a message is on screen
-  std::function<bool(std::uint64_t)> goOn;  // looks at the job's progress; false stops it
+  std::function<bool(std::uint64_t)> goOn;  // looks at the conversion's progress; false stops it
 
-  std::vector<std::uint64_t> progress;  // bytes read, as seen while the job ran and at its end
+  // Bytes read, as seen while the conversion ran and at its end, and its total.
+  std::vector<std::uint64_t> progress;
   std::int64_t progressTotal = 0;
+  int jobs = 0;
 
   std::optional<std::string> filter;
   bool dialogRan = false;
@@ -34,6 +37,11 @@ class FakeWindow : public ConversionView {
   std::string MethodText() const override { return method; }
   std::string DataFilePath() const override { return dataPath; }
   std::string DefinitionFilePath() const override { return definitionPath; }
+  void ShowDataFilePath(const std::string& path) override { dataPath = path; }
+  void ShowDefinitionFilePath(const std::string& path) override { definitionPath = path; }
+  std::optional<std::string> RunOpenDialog(std::string_view, const std::string&) override {
+    return std::nullopt;
+  }
   void SetSaveDialogFor(const ConversionMethod& chosen) override {
     filter = std::string(chosen.saveFilter);
   }
@@ -42,23 +50,42 @@ class FakeWindow : public ConversionView {
     return confirm;
   }
   std::string SavePath() const override { return chosenOutput; }
-  JobOutcome RunJob(ConversionJob& job) override {
-    if (!job.Start()) return {};
-    progressTotal = job.TotalBytes();
-    while (!job.Finished()) {
-      progress.push_back(job.BytesRead());
-      if (goOn && !goOn(job.BytesRead())) job.RequestStop();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    const JobOutcome outcome = job.Join();
-    progress.push_back(job.BytesRead());
-    return outcome;
-  }
   void ShowMessage(std::string_view text) override {
     shown.emplace_back(text);
     descriptorsWhileShown.push_back(OpenDescriptorCount());
     if (whileShown) whileShown();
   }
+  void ShowAboutBox() override {}
+  void SetBusy(bool) override {}
+  void OpenProgressWindow() override {}
+  void ShowProgress(const ProgressDisplay&) override {}
+  bool StopAskedInProgressWindow() const override { return false; }
+  void CloseProgressWindow() override {}
+  void HandleEventsFor(std::chrono::milliseconds) override {}
+  void CloseWindow() override {}
+
+  bool RunJob(Job::Work work) override {
+    ++jobs;
+    const auto job = Job::Start(std::move(work));
+    std::vector<std::uint64_t> seen;
+    while (!job->WaitFor(std::chrono::milliseconds(1))) {
+      if (job->Stage() == JobStage::kOpening) continue;
+      seen.push_back(job->Done());
+      if (goOn && !goOn(job->Done())) job->RequestStop();
+    }
+    if (job->Stage() != JobStage::kOpening) {
+      seen.push_back(job->Done());
+      progress = std::move(seen);
+      progressTotal = job->Total();
+    }
+    return true;
+  }
+  bool Leaving() const override { return false; }
 };
+
+// The command as the window runs it, with this window for its jobs too.
+inline void RunConversionCommand(FakeWindow& window) {
+  kolvarin::RunConversionCommand(window, window);
+}
 
 }  // namespace kolvarin::testing

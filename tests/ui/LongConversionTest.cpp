@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -109,16 +110,33 @@ class LongConversionTest : public ::testing::Test {
 };
 
 TEST_F(LongConversionTest, CancelButtonStopsIt) {
-  bool busy = false;
-  QString caption;
+  bool busy = false, modal = true, frameEnabled = false, controlsEnabled = true;
+  Qt::CursorShape overMain = Qt::ArrowCursor, overProgress = Qt::WaitCursor;
+  bool cancelGreyed = false;
+  QString caption, stage;
   const Names messages = Convert([&](TProgressWindow* progress) {
     busy = progress->ProgressBar1->maximum() == 0;
     caption = progress->windowTitle();
+    stage = progress->Label1->text();
+    modal = progress->isModal() || QApplication::activeModalWidget() != nullptr;
+    frameEnabled = form_.isEnabled();
+    controlsEnabled = form_.Button3->isEnabled() || form_.Edit1->isEnabled();
+    overMain = form_.Button3->cursor().shape();
+    overProgress = progress->CancelButton->cursor().shape();
     progress->CancelButton->click();
+    cancelGreyed = !progress->CancelButton->isEnabled();
   });
   EXPECT_EQ(messages, Names{"変換を中止しました"});
   EXPECT_TRUE(busy) << "a source without a size shows a busy bar";
   EXPECT_EQ(caption, "kolvarin");
+  EXPECT_EQ(stage, "変換しています…");
+  EXPECT_TRUE(cancelGreyed) << "a stop is acknowledged at once";
+  EXPECT_FALSE(modal) << "the main window's close box must still be heard";
+  EXPECT_TRUE(frameEnabled);
+  EXPECT_FALSE(controlsEnabled);
+  EXPECT_EQ(overMain, Qt::WaitCursor);
+  EXPECT_EQ(overProgress, Qt::ArrowCursor);
+  EXPECT_EQ(form_.cursor().shape(), Qt::ArrowCursor);
   ExpectOldOutputAlone();
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

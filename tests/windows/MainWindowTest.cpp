@@ -407,7 +407,8 @@ TEST_F(LongConversionTest, ProgressAfterHalfASecondAndCancelKeepsTheOldOutput) {
       source,
       [&](HWND window) {
         caption = WindowTextOf(window);
-        EXPECT_FALSE(::IsWindowEnabled(Form1->Handle())) << "the main window takes input";
+        EXPECT_FALSE(::IsWindowEnabled(Form1->Button3)) << "the main window takes input";
+        EXPECT_TRUE(::IsWindowEnabled(Form1->Handle())) << "its close box must still be heard";
         ::SendMessageW(::FindWindowExW(window, nullptr, L"Button", nullptr), BM_CLICK, 0, 0);
       },
       {ExpectMessage(L"変換を中止しました")});
@@ -441,20 +442,37 @@ TEST_F(LongConversionTest, AStalledSourceStopsAtOnce) {
   EXPECT_EQ(ReadFileBytes(output_), "old output\n");
 }
 
+// Every way the main window is told to close while a conversion runs.
 TEST_F(LongConversionTest, ClosingTheWindowStopsItWithoutAQuestion) {
-  const testing::PipeFeeder source(Piece(), std::chrono::milliseconds(10), 2000);
-  bool closed = false;
-  Convert(source,
-          [&](HWND) {
-            ::SendMessageW(Form1->Handle(), WM_CLOSE, 0, 0);  // the close box
-            closed = true;
-          },
-          {});
-  EXPECT_TRUE(closed);
-  EXPECT_EQ(ReadFileBytes(output_), "old output\n");
-  // The window closes once the click is over; taken back here, so the other tests keep it.
-  MSG close;
-  EXPECT_TRUE(::PeekMessageW(&close, Form1->Handle(), WM_CLOSE, WM_CLOSE, PM_REMOVE));
+  const struct {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+  } closes[] = {
+      {"WM_CLOSE", WM_CLOSE, 0},
+      {"the close box", WM_SYSCOMMAND, SC_CLOSE},
+      {"the end of the session", WM_ENDSESSION, TRUE},
+  };
+  for (const auto& close : closes) {
+    SCOPED_TRACE(close.name);
+    const testing::PipeFeeder source(Piece(), std::chrono::milliseconds(10), 2000);
+    bool closed = false;
+    Convert(source,
+            [&](HWND) {
+              if (close.message == WM_ENDSESSION) {
+                EXPECT_TRUE(::SendMessageW(Form1->Handle(), WM_QUERYENDSESSION, 0, 0));
+              }
+              ::SendMessageW(Form1->Handle(), close.message, close.wParam, 0);
+              closed = true;
+            },
+            {});
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(ReadFileBytes(output_), "old output\n");
+    // The window closes once the click is over; taken back here, so the other tests keep it.
+    MSG message;
+    EXPECT_TRUE(::PeekMessageW(&message, Form1->Handle(), WM_CLOSE, WM_CLOSE, PM_REMOVE));
+    EXPECT_TRUE(::IsWindowEnabled(Form1->Button3));
+  }
 }
 
 // Every way a press could reach the convert button, the About button or the drop target while a

@@ -22,9 +22,10 @@ QString Type(const QFileInfo& file) {
   if (file.isRoot()) return QStringLiteral("ドライブ");
   if (file.isDir()) return QStringLiteral("フォルダー");
   if (file.isSymLink() && !file.exists()) return QStringLiteral("ショートカット");
-  // The shared MIME database names the kinds of file in Japanese itself, where it knows them.
+  // The shared MIME database names the kinds of file in Japanese itself, where it knows them; by
+  // the name alone, since sniffing contents would read every file listed, on a network folder too.
   static const QMimeDatabase mimeTypes;
-  const QMimeType type = mimeTypes.mimeTypeForFile(file);
+  const QMimeType type = mimeTypes.mimeTypeForFile(file, QMimeDatabase::MatchExtension);
   const QString comment = type.comment();
   return comment.isEmpty() ? QStringLiteral("ファイル") : comment;
 }

@@ -19,23 +19,29 @@ TProgressWindow::TProgressWindow(QWidget* owner)
   setWindowTitle(Application() != nullptr ? Application()->Title : QStringLiteral("kolvarin"));
   Label1 = built.Get<QLabel>("Label1");
   ProgressBar1 = built.Get<QProgressBar>("ProgressBar1");
+  Label2 = built.Get<QLabel>("Label2");
   CancelButton = built.Get<QPushButton>("CancelButton");
   ProgressBar1->setRange(0, kSteps);
   ProgressBar1->setValue(0);
   connect(CancelButton, &QPushButton::clicked, this, &TProgressWindow::reject);
 }
 
-void TProgressWindow::SetProgress(std::uint64_t done, std::int64_t total) {
-  if (total < 1) {
+void TProgressWindow::Display(const ProgressDisplay& display) {
+  Label1->setText(FromUtf8(display.stage));
+  Label2->setText(FromUtf8(display.figures));
+  if (display.permille < 0) {
     ProgressBar1->setRange(0, 0);
-    return;
+  } else {
+    ProgressBar1->setRange(0, kSteps);
+    ProgressBar1->setValue(display.permille);
   }
-  const auto whole = static_cast<std::uint64_t>(total);
-  ProgressBar1->setRange(0, kSteps);
-  ProgressBar1->setValue(static_cast<int>(std::min(done, whole) * kSteps / whole));
+  cancellable_ = display.cancellable;
+  CancelButton->setEnabled(cancellable_ && !stopAsked_);
 }
 
 void TProgressWindow::reject() {
+  // Once the output is being put in place, nothing may stop it.
+  if (!cancellable_) return;
   stopAsked_ = true;
   CancelButton->setEnabled(false);
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "ProgressText.h"
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -16,18 +18,19 @@ class TProgressWindow : public QDialog {
  public:
   explicit TProgressWindow(QWidget* owner);
 
-  QLabel* Label1;
+  QLabel* Label1;  // what the job is doing
   QProgressBar* ProgressBar1;
+  QLabel* Label2;  // how far it has come
   QPushButton* CancelButton;
 
-  // The share of `total` done; a total below 1 shows a busy bar.
-  void SetProgress(std::uint64_t done, std::int64_t total);
+  void Display(const ProgressDisplay& display);
   bool StopAsked() const { return stopAsked_; }
 
   void reject() override;  // asks to stop; the conversion closes the window once it has
 
  private:
   bool stopAsked_ = false;
+  bool cancellable_ = true;
 };
 
 }  // namespace kolvarin

@@ -176,26 +176,30 @@ void TForm1::ShowAboutBox() {
 }
 
 void TForm1::SetBusy(bool busy) {
-  // Disabled, not filtered: no press reaches a control by any path, a screen reader's included.
-  setEnabled(!busy);
+  // The controls disabled, not filtered: no press reaches one by any path, a screen reader's
+  // included. The frame stays enabled, so that the window can be closed.
+  for (QWidget* control : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2),
+                           static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
+                           static_cast<QWidget*>(Button3), static_cast<QWidget*>(Button4),
+                           static_cast<QWidget*>(ComboBox1)}) {
+    control->setEnabled(!busy);
+  }
+  // Over this window alone: the progress window keeps its arrow.
   if (busy) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setCursor(Qt::WaitCursor);
   } else {
-    QApplication::restoreOverrideCursor();
+    unsetCursor();
   }
 }
 
 void TForm1::OpenProgressWindow() {
   progress_ = std::make_unique<TProgressWindow>(this);
-  // A window of its own, so it stays enabled over its disabled owner.
-  progress_->setEnabled(true);
-  progress_->setWindowModality(Qt::WindowModal);
+  // On top of its owner, but not modal: the owner's close box must still be heard.
+  progress_->setWindowModality(Qt::NonModal);
   progress_->show();
 }
 
-void TForm1::ShowProgress(std::uint64_t done, std::int64_t total) {
-  progress_->SetProgress(done, total);
-}
+void TForm1::ShowProgress(const ProgressDisplay& display) { progress_->Display(display); }
 
 bool TForm1::StopAskedInProgressWindow() const { return progress_->StopAsked(); }
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "ConversionController.h"
+#include "MainWindowController.h"
 #include "FileDialogs.h"
 #include "MainWindowPort.h"
 
@@ -47,7 +47,8 @@ class TForm1 : public QWidget, private MainWindowPort {
   // name ends in ".def"; two files dropped together fill both.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
-  // Closing the window while a conversion runs stops it, asks nothing, and then closes.
+  // Closing the window while a conversion runs stops it, asks nothing, and then closes; the end of
+  // the desktop session does the same.
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -65,13 +66,13 @@ class TForm1 : public QWidget, private MainWindowPort {
   void ShowAboutBox() override;
   void SetBusy(bool busy) override;
   void OpenProgressWindow() override;
-  void ShowProgress(std::uint64_t done, std::int64_t total) override;
+  void ShowProgress(const ProgressDisplay& display) override;
   bool StopAskedInProgressWindow() const override;
   void CloseProgressWindow() override;
   void HandleEventsFor(std::chrono::milliseconds time) override;
   void CloseWindow() override;
 
-  ConversionController controller_{*this};
+  MainWindowController controller_{*this};
   std::unique_ptr<TProgressWindow> progress_;
 };
 

@@ -23,7 +23,6 @@ constexpr wchar_t kPanelClass[] = L"KolvarinPanel";
 constexpr wchar_t kImageClass[] = L"KolvarinImage";
 constexpr int kFirstComponentId = 100;
 constexpr int kLabelHeight = 12;
-bool waitCursor = false;
 
 HINSTANCE Instance() { return ::GetModuleHandleW(nullptr); }
 
@@ -209,8 +208,8 @@ void SetPicture(HWND image, const XpmPicture& picture) {
   ::InvalidateRect(image, nullptr, TRUE);
 }
 
-void ShowWaitCursor(bool wait) {
-  waitCursor = wait;
+void TForm::ShowWaitCursor(bool wait) {
+  waitCursor_ = wait;
   POINT point;
   ::GetCursorPos(&point);
   ::SetCursorPos(point.x, point.y);  // the cursor is asked for again
@@ -442,7 +441,7 @@ LRESULT TForm::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_SETCURSOR:
-      if (waitCursor) {
+      if (waitCursor_) {
         ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
         return TRUE;
       }

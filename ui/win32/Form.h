@@ -30,6 +30,8 @@ class TForm {
   void ShowAsTooltip(HWND edit);
 
   void Show();
+  // The wait cursor over this window and its controls alone, while it is busy.
+  void ShowWaitCursor(bool wait);
   // Centred on its owner's monitor (or its own, without one), as designed for forms without a
   // place of their own.
   void CentreOnScreen();
@@ -59,6 +61,7 @@ class TForm {
   HICON largeIcon_ = nullptr;
   HWND focus_ = nullptr;  // kept while another window is active
   HWND tooltips_ = nullptr;
+  bool waitCursor_ = false;
 };
 
 // Scales a length at 96 DPI to `dpi`.
@@ -72,8 +75,5 @@ std::string ItemText(HWND combo, int index);
 
 // The picture an image component shows, stretched to its size; it must outlive the component.
 void SetPicture(HWND image, const XpmPicture& picture);
-
-// The wait cursor over every window of the program, while it is busy.
-void ShowWaitCursor(bool wait);
 
 }  // namespace kolvarin

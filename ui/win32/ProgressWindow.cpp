@@ -16,23 +16,25 @@ TProgressWindow::TProgressWindow(HWND owner) : TForm(ProgressWindowDesign(), own
   SetText(Handle(), Application() != nullptr ? Application()->Title : "kolvarin");
   Label1 = Component("Label1");
   ProgressBar1 = Component("ProgressBar1");
+  Label2 = Component("Label2");
   CancelButton = Component("CancelButton");
   ::SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, kSteps);
   CentreOnScreen();
 }
 
-void TProgressWindow::SetProgress(std::uint64_t done, std::int64_t total) {
-  const bool busy = total < 1;
+void TProgressWindow::Display(const ProgressDisplay& display) {
+  SetText(Label1, display.stage);
+  SetText(Label2, display.figures);
+  const bool busy = display.permille < 0;
   if (busy != busy_) {
     busy_ = busy;
     const LONG_PTR style = ::GetWindowLongPtrW(ProgressBar1, GWL_STYLE);
     ::SetWindowLongPtrW(ProgressBar1, GWL_STYLE, busy ? style | PBS_MARQUEE : style & ~PBS_MARQUEE);
     ::SendMessageW(ProgressBar1, PBM_SETMARQUEE, busy, 0);
   }
-  if (busy) return;
-  const auto whole = static_cast<std::uint64_t>(total);
-  ::SendMessageW(ProgressBar1, PBM_SETPOS,
-                 static_cast<WPARAM>(std::min(done, whole) * kSteps / whole), 0);
+  if (!busy) ::SendMessageW(ProgressBar1, PBM_SETPOS, static_cast<WPARAM>(display.permille), 0);
+  cancellable_ = display.cancellable;
+  ::EnableWindow(CancelButton, cancellable_ && !stopAsked_ ? TRUE : FALSE);
 }
 
 void TProgressWindow::Click(HWND button) {
@@ -40,6 +42,8 @@ void TProgressWindow::Click(HWND button) {
 }
 
 void TProgressWindow::AskToStop() {
+  // Once the output is being put in place, nothing may stop it.
+  if (!cancellable_) return;
   stopAsked_ = true;
   ::EnableWindow(CancelButton, FALSE);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Form.h"
+#include "ProgressText.h"
 
 namespace kolvarin {
 
@@ -12,12 +13,12 @@ class TProgressWindow : public TForm {
  public:
   explicit TProgressWindow(HWND owner);
 
-  HWND Label1;
+  HWND Label1;  // what the job is doing
   HWND ProgressBar1;
+  HWND Label2;  // how far it has come
   HWND CancelButton;
 
-  // The share of `total` done; a total below 1 shows a busy bar.
-  void SetProgress(std::uint64_t done, std::int64_t total);
+  void Display(const ProgressDisplay& display);
   bool StopAsked() const { return stopAsked_; }
 
  protected:
@@ -28,6 +29,7 @@ class TProgressWindow : public TForm {
  private:
   void AskToStop();  // the conversion closes the window once it has stopped
   bool stopAsked_ = false;
+  bool cancellable_ = true;
   bool busy_ = false;
 };
 

@@ -86,6 +86,14 @@ bool TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result)
       ::PostQuitMessage(0);
       result = 0;
       return true;
+    case WM_QUERYENDSESSION:
+      result = TRUE;  // nothing to ask: the old output stays until a whole new one replaces it
+      return true;
+    case WM_ENDSESSION:
+      // The session ends once this returns: a running job is stopped as a close would stop it.
+      if (wParam != FALSE) CloseAsked();
+      result = 0;
+      return true;
     default:
       return false;
   }
@@ -117,8 +125,11 @@ void TForm1::ShowAboutBox() {
 }
 
 void TForm1::SetBusy(bool busy) {
-  // Disabled, not filtered: no click, key, drop or message from another program gets through.
-  ::EnableWindow(Handle(), busy ? FALSE : TRUE);
+  // The controls disabled, not filtered: no click or key gets through, and the controller refuses
+  // what comes by other ways. The frame stays enabled, so that the window can be closed.
+  for (const HWND control : {Edit1, Edit2, Button1, Button2, Button3, Button4, ComboBox1}) {
+    ::EnableWindow(control, busy ? FALSE : TRUE);
+  }
   ShowWaitCursor(busy);
 }
 
@@ -127,17 +138,11 @@ void TForm1::OpenProgressWindow() {
   progress_->Show();
 }
 
-void TForm1::ShowProgress(std::uint64_t done, std::int64_t total) {
-  progress_->SetProgress(done, total);
-}
+void TForm1::ShowProgress(const ProgressDisplay& display) { progress_->Display(display); }
 
 bool TForm1::StopAskedInProgressWindow() const { return progress_->StopAsked(); }
 
-void TForm1::CloseProgressWindow() {
-  // The owner first, or Windows activates another program's window when the popup goes.
-  ::EnableWindow(Handle(), TRUE);
-  progress_.reset();
-}
+void TForm1::CloseProgressWindow() { progress_.reset(); }
 
 void TForm1::HandleEventsFor(std::chrono::milliseconds time) {
   const ULONGLONG until = ::GetTickCount64() + static_cast<ULONGLONG>(time.count());

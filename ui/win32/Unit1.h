@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "ConversionController.h"
+#include "MainWindowController.h"
 #include "FileDialogs.h"
 #include "Form.h"
 #include "MainWindowPort.h"
@@ -62,13 +62,13 @@ class TForm1 : public TForm, private MainWindowPort {
   void ShowAboutBox() override;
   void SetBusy(bool busy) override;
   void OpenProgressWindow() override;
-  void ShowProgress(std::uint64_t done, std::int64_t total) override;
+  void ShowProgress(const ProgressDisplay& display) override;
   bool StopAskedInProgressWindow() const override;
   void CloseProgressWindow() override;
   void HandleEventsFor(std::chrono::milliseconds time) override;
   void CloseWindow() override;
 
-  ConversionController controller_{*this};
+  MainWindowController controller_{*this};
   std::unique_ptr<TProgressWindow> progress_;
 };
 

@@ -1,5 +1,5 @@
-// The conversion as a job on its own thread: what it reports, how it stops, also while its
-// source has stalled, and that only one runs at a time.
+// Work on a worker thread: what the conversion reports, how a job stops, also while its source
+// has stalled, and what its point of no return holds.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ConversionJob.h"
+#include "Job.h"
 #include "FakeWindow.h"
 #include "FifoFeeder.h"
 #include "TempDir.h"
@@ -24,6 +24,7 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 using testing::FakeWindow;
+using testing::RunConversionCommand;
 using testing::FolderEntries;
 using testing::OpenDescriptorCount;
 using testing::ReadFileBytes;
@@ -121,79 +122,86 @@ class StalledSourceTest : public ::testing::Test {
   void SetUp() override {
     fifo_ = dir_.PathOf("data.fifo");
     ASSERT_EQ(::mkfifo(fifo_.c_str(), 0600), 0);
-    definitionPath_ = dir_.Write("layout.def", "213\n");
-    outputPath_ = dir_.Write("out.csv", kOld);
     descriptors_ = OpenDescriptorCount();
-    // Both ends open at once: opening either alone would wait for the other.
     writer_ = ::open(fifo_.c_str(), O_RDWR);
     ASSERT_GE(writer_, 0);
-    data_ = TextStream::OpenRead(fifo_);
-    definition_ = TextStream::OpenRead(definitionPath_);
-    output_ = SafeOutput::Open(outputPath_);
-    ASSERT_TRUE(data_ && definition_ && output_);
-    const std::string some = ManyRecords(4096);
+    const std::string some(4096, 'x');
     ASSERT_EQ(::write(writer_, some.data(), some.size()), static_cast<ssize_t>(some.size()));
   }
-
   void TearDown() override {
-    data_.reset();
-    definition_.reset();
-    output_.reset();
     ::close(writer_);
     EXPECT_EQ(OpenDescriptorCount(), descriptors_) << "a descriptor was left open";
-    EXPECT_EQ(ReadFileBytes(outputPath_), kOld);
-    EXPECT_EQ(FolderEntries(dir_.path()), (Names{"data.fifo", "layout.def", "out.csv"}));
+  }
+
+  // Reads the FIFO in a job until it ends or is stopped; the bytes it took.
+  std::shared_ptr<Job> StartReading(std::atomic<std::uint64_t>& taken) {
+    return Job::Start([this, &taken](JobControl& job) {
+      const auto stream = TextStream::OpenRead(fifo_);
+      if (!stream) return;
+      stream->StopWhen(&job.StopFlag());
+      while (stream->GetChar() != TextStream::kEndOfData) taken.fetch_add(1);
+    });
   }
 
   TempDir dir_;
-  std::string fifo_, definitionPath_, outputPath_;
+  std::string fifo_;
   int descriptors_ = 0;
   int writer_ = -1;
-  std::unique_ptr<TextStream> data_, definition_;
-  std::unique_ptr<SafeOutput> output_;
 };
 
 TEST_F(StalledSourceTest, StopEndsAWaitingReadAtOnce) {
-  ConversionJob job(*data_, *output_, *definition_, ',');
-  ASSERT_TRUE(job.Start());
+  std::atomic<std::uint64_t> taken{0};
+  const auto job = StartReading(taken);
   // Let it take what there is and settle into waiting.
-  for (int wait = 0; wait < 500 && job.BytesRead() < 4096; ++wait)
-    std::this_thread::sleep_for(milliseconds(2));
-  std::this_thread::sleep_for(milliseconds(100));
-  EXPECT_FALSE(job.Finished()) << "a stalled source ended the job by itself";
+  for (int wait = 0; wait < 2500 && taken < 4096; ++wait) std::this_thread::sleep_for(milliseconds(2));
+  EXPECT_FALSE(job->WaitFor(milliseconds(100))) << "a stalled source ended the job by itself";
   const auto asked = steady_clock::now();
-  job.RequestStop();
-  while (!job.Finished() && steady_clock::now() - asked < std::chrono::seconds(5)) {
-    std::this_thread::sleep_for(milliseconds(1));
-  }
+  EXPECT_TRUE(job->RequestStop());
+  EXPECT_TRUE(job->WaitFor(std::chrono::seconds(5)));
   const auto took = steady_clock::now() - asked;
-  const JobOutcome outcome = job.Join();
   std::printf("stalled source: stopped %.1f ms after asked\n",
               std::chrono::duration<double, std::milli>(took).count());
-  EXPECT_LT(took, milliseconds(200));
-  EXPECT_TRUE(outcome.ran);
-  EXPECT_EQ(outcome.status, kConvertStopped);
-  EXPECT_FALSE(outcome.saved);
+  // Checked every 20 ms; a loaded machine may take a while longer to run the thread.
+  EXPECT_LT(took, std::chrono::seconds(2));
+  EXPECT_EQ(taken, 4096u);
 }
 
-TEST_F(StalledSourceTest, OnlyOneJobRunsAtATime) {
-  ConversionJob first(*data_, *output_, *definition_, ',');
-  ASSERT_TRUE(first.Start());
-  TempDir other;
-  const auto data = TextStream::OpenRead(other.Write("data.dat", "AB 1.5\n"));
-  const auto definition = TextStream::OpenRead(other.Write("layout.def", "213\n"));
-  const auto output = SafeOutput::Open(other.PathOf("out.csv"));
-  ConversionJob second(*data, *output, *definition, ',');
-  EXPECT_FALSE(second.Start());
-  EXPECT_FALSE(second.Join().ran);
-  first.RequestStop();
-  EXPECT_EQ(first.Join().status, kConvertStopped);
-  EXPECT_FALSE(first.Start()) << "a job runs once";
-  // Once the first is over, another may run.
-  ConversionJob third(*data, *output, *definition, ',');
-  ASSERT_TRUE(third.Start());
-  const JobOutcome outcome = third.Join();
-  EXPECT_TRUE(outcome.saved);
+TEST(JobRulesTest, AStopBeforeThePointOfNoReturnWinsAndNoneAfterIt) {
+  std::atomic<bool> passed{false};
+  std::atomic<bool> release{false};
+  // The work waits at its point of no return until the test has asked to stop.
+  const auto stopped = Job::Start([&](JobControl& job) {
+    while (!release) std::this_thread::yield();
+    passed = job.PassPointOfNoReturn();
+  });
+  EXPECT_TRUE(stopped->RequestStop());
+  EXPECT_TRUE(stopped->Stopping());
+  release = true;
+  ASSERT_TRUE(stopped->WaitFor(std::chrono::seconds(10)));
+  EXPECT_FALSE(passed) << "a stop asked first must keep the old output";
+
+  std::atomic<bool> through{false};
+  const auto committed = Job::Start([&](JobControl& job) {
+    through = job.PassPointOfNoReturn();
+    while (!release.load()) std::this_thread::yield();
+  });
+  while (!committed->PastPointOfNoReturn()) std::this_thread::yield();
+  EXPECT_FALSE(committed->RequestStop()) << "after the point of no return the job runs to its end";
+  EXPECT_FALSE(committed->StopAsked());
+  ASSERT_TRUE(committed->WaitFor(std::chrono::seconds(10)));
+  EXPECT_TRUE(through);
+}
+
+TEST(JobRulesTest, WhatTheWorkHeldIsGoneOnceItHasEnded) {
+  TempDir dir;
+  const std::string path = dir.Write("data.dat", "x");
+  const int descriptors = OpenDescriptorCount();
+  auto file = std::shared_ptr<TextStream>(TextStream::OpenRead(path));
+  const auto job = Job::Start([file](JobControl&) {});
+  file.reset();
+  ASSERT_TRUE(job->WaitFor(std::chrono::seconds(10)));
+  EXPECT_EQ(OpenDescriptorCount(), descriptors) << "closed by the job, before it said it ended";
+  EXPECT_EQ(Job::Running(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#include "Job.h"
+
+#include <thread>
+#include <utility>
+
+namespace kolvarin {
+
+bool JobControl::PassPointOfNoReturn() {
+  int open = kOpen;
+  return gate_.compare_exchange_strong(open, kPassed) || open == kPassed;
+}
+
+std::shared_ptr<Job> Job::Start(Work work) {
+  std::shared_ptr<Job> job(new Job);
+  job->work_ = std::move(work);
+  running.fetch_add(1);
+  try {
+    // Detached: the window's thread never has to wait for it; it holds the job while it runs.
+    std::thread([job] { job->Run(); }).detach();
+  } catch (...) {
+    running.fetch_sub(1);
+    throw;
+  }
+  return job;
+}
+
+void Job::Run() {
+  work_(*this);
+  // What the work held goes with it, before anyone hears that it has ended.
+  work_ = nullptr;
+  running.fetch_sub(1);
+  {
+    const std::lock_guard lock(mutex_);
+    finished_.store(true, std::memory_order_release);
+  }
+  ended_.notify_all();
+}
+
+bool Job::WaitFor(std::chrono::milliseconds time) {
+  std::unique_lock lock(mutex_);
+  return ended_.wait_for(lock, time, [this] { return Finished(); });
+}
+
+bool Job::RequestStop() {
+  int open = kOpen;
+  if (gate_.compare_exchange_strong(open, kStopAsked)) {
+    stop_.store(true);
+    return true;
+  }
+  return open == kStopAsked;
+}
+
+}  // namespace kolvarin

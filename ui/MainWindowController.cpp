@@ -1,0 +1,143 @@
+#include "MainWindowController.h"
+
+#include <utility>
+
+#include "FormDesign.h"
+#include "PlatformFiles.h"
+
+namespace kolvarin {
+
+MainWindowController::MainWindowController(MainWindowPort& window, ProgressPacing::Clock clock)
+    : window_(window), clock_(std::move(clock)) {}
+
+template <typename Entry>
+void MainWindowController::From(State state, Entry entry) {
+  // A request that reaches a handler by another way than the window (a screen reader's action, a
+  // message sent to a button) must not start a second command inside the first.
+  if (state_ != State::kIdle) return;
+  state_ = state;
+  // Idle again however the entry ends; an exception, shown by the error box, leaves the window
+  // usable.
+  struct Back {
+    State& state;
+    ~Back() {
+      if (state == State::kLeaving) {
+        state = State::kClosed;
+      } else if (state != State::kClosed) {
+        state = State::kIdle;
+      }
+    }
+  } back{state_};
+  entry();
+  if (state_ == State::kLeaving) {
+    state_ = State::kClosed;
+    window_.CloseWindow();
+  }
+}
+
+void MainWindowController::ChooseInto(std::string_view filter, bool data) {
+  From(State::kChoosingFile, [&] {
+    // The dialog starts where the file already chosen is, or else where it last was.
+    const std::string folder =
+        platform::FolderPart(data ? window_.DataFilePath() : window_.DefinitionFilePath());
+    const auto chosen = window_.RunOpenDialog(filter, folder);
+    if (!chosen || Leaving()) return;
+    if (data) {
+      window_.ShowDataFilePath(*chosen);
+    } else {
+      window_.ShowDefinitionFilePath(*chosen);
+    }
+  });
+}
+
+void MainWindowController::ChooseDataFile() { ChooseInto(form1::kDataFileFilter, true); }
+
+void MainWindowController::ChooseDefinitionFile() {
+  ChooseInto(form1::kDefinitionFileFilter, false);
+}
+
+void MainWindowController::Convert() {
+  From(State::kConverting, [this] { RunConversionCommand(window_, *this); });
+}
+
+void MainWindowController::ShowAbout() {
+  From(State::kShowingAbout, [this] { window_.ShowAboutBox(); });
+}
+
+bool MainWindowController::Drop(std::span<const DroppedFile> files) {
+  if (state_ != State::kIdle) return false;
+  const auto targets = SortDroppedFiles(files);
+  if (!targets) return false;
+  if (!targets->dataFile.empty()) window_.ShowDataFilePath(targets->dataFile);
+  if (!targets->definitionFile.empty()) window_.ShowDefinitionFilePath(targets->definitionFile);
+  return true;
+}
+
+bool MainWindowController::CloseRequested() {
+  switch (state_) {
+    case State::kIdle:
+    case State::kClosed:
+      return true;
+    case State::kLeaving:
+      return false;
+    default:
+      state_ = State::kLeaving;
+      leaveBy_ = clock_() + kLeaveWithin;
+      return false;
+  }
+}
+
+bool MainWindowController::RunJob(Job::Work work) {
+  const auto job = Job::Start(std::move(work));
+  if (job->WaitFor(kQuickJob)) return true;
+
+  if (state_ == State::kConverting) state_ = State::kRunningJob;
+  // The window as it was however the loop ends; the job itself ends on its own.
+  struct Restore {
+    MainWindowController& controller;
+    bool progressShown = false;
+    ~Restore() {
+      if (progressShown) controller.window_.CloseProgressWindow();
+      controller.window_.SetBusy(false);
+      if (controller.state_ == State::kRunningJob) controller.state_ = State::kConverting;
+    }
+  } restore{*this};
+  window_.SetBusy(true);
+
+  const ProgressPacing pacing(clock_);
+  ProgressText text;
+  auto shownAt = clock_();
+  bool stopShown = false;
+  while (!job->Finished()) {
+    window_.HandleEventsFor(ProgressPacing::kLookEvery);
+    if (job->Finished()) break;
+    if (Leaving()) {
+      job->RequestStop();
+      if (restore.progressShown) {
+        window_.CloseProgressWindow();
+        restore.progressShown = false;
+      }
+      if (LeftTooLong()) return false;
+      continue;
+    }
+    if (restore.progressShown && window_.StopAskedInProgressWindow()) job->RequestStop();
+    const auto now = clock_();
+    if (!restore.progressShown && pacing.TimeToShowProgress()) {
+      window_.OpenProgressWindow();
+      restore.progressShown = true;
+      shownAt = now - ProgressPacing::kUpdateEvery;
+    }
+    // A stop is acknowledged at once; the figures change a few times a second.
+    const bool stopNews = job->Stopping() && !stopShown;
+    if (restore.progressShown && (stopNews || now - shownAt >= ProgressPacing::kUpdateEvery)) {
+      window_.ShowProgress(text.Describe(job->Stage(), job->Stopping(),
+                                         job->PastPointOfNoReturn(), job->Done(), job->Total(),
+                                         now));
+      shownAt = now;
+      stopShown = job->Stopping();
+    }
+  }
+  return true;
+}
+
+}  // namespace kolvarin
