@@ -60,7 +60,9 @@ std::unique_ptr<TextStream> TextStream::WriteTo(platform::FileHandle file) {
   return Adopt(file, Direction::kWrite);
 }
 
-void TextStream::StopWhen(const std::atomic<bool>* stop) { stop_ = stop != nullptr ? stop : &never; }
+void TextStream::StopWhen(const std::atomic<bool>* stop) {
+  stop_ = stop != nullptr ? stop : &never;
+}
 
 bool TextStream::Fill() {
   while (!noMoreInput_) {

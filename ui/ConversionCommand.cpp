@@ -142,7 +142,8 @@ void Command::Press() {
   window_.SetSaveDialogFor(*method);
   if (!window_.RunSaveDialog()) return;
   files_->outputPath = window_.SavePath();
-  if (!Run([](CommandFiles& files, JobControl& job) { files.message = ConvertAndSave(files, job); }))
+  if (!Run(
+          [](CommandFiles& files, JobControl& job) { files.message = ConvertAndSave(files, job); }))
     return;
   Say(files_->message);
 }

@@ -20,19 +20,11 @@ void MainWindowController::From(State state, Entry entry) {
   // usable.
   struct Back {
     State& state;
-    ~Back() {
-      if (state == State::kLeaving) {
-        state = State::kClosed;
-      } else if (state != State::kClosed) {
-        state = State::kIdle;
-      }
-    }
+    ~Back() { state = State::kIdle; }
   } back{state_};
   entry();
-  if (state_ == State::kLeaving) {
-    state_ = State::kClosed;
-    window_.CloseWindow();
-  }
+  // Asked while the entry ran: the window closes now, and this time may.
+  if (std::exchange(state_, State::kIdle) == State::kLeaving) window_.CloseWindow();
 }
 
 void MainWindowController::ChooseInto(std::string_view filter, bool data) {
@@ -76,7 +68,6 @@ bool MainWindowController::Drop(std::span<const DroppedFile> files) {
 bool MainWindowController::CloseRequested() {
   switch (state_) {
     case State::kIdle:
-    case State::kClosed:
       return true;
     case State::kLeaving:
       return false;
@@ -130,9 +121,8 @@ bool MainWindowController::RunJob(Job::Work work) {
     // A stop is acknowledged at once; the figures change a few times a second.
     const bool stopNews = job->Stopping() && !stopShown;
     if (restore.progressShown && (stopNews || now - shownAt >= ProgressPacing::kUpdateEvery)) {
-      window_.ShowProgress(text.Describe(job->Stage(), job->Stopping(),
-                                         job->PastPointOfNoReturn(), job->Done(), job->Total(),
-                                         now));
+      window_.ShowProgress(text.Describe(job->Stage(), job->Stopping(), job->PastPointOfNoReturn(),
+                                         job->Done(), job->Total(), now));
       shownAt = now;
       stopShown = job->Stopping();
     }

@@ -23,8 +23,7 @@ class MainWindowController : private JobRunner {
     kShowingAbout,
     kConverting,  // the command's dialogs and messages, between its jobs
     kRunningJob,  // a job of the command runs; the progress window may be up
-    kLeaving,     // the user closed the window: whatever runs is stopped, nothing more is said
-    kClosed       // the window may close
+    kLeaving      // the user closed the window: whatever runs is stopped, nothing more is said
   };
   // Closing ends the program within this, whatever a job waits on: a job still running then is
   // left behind, and ends with the process.

@@ -75,7 +75,8 @@ ProgressDisplay ProgressText::Describe(JobStage stage, bool stopping, bool pastP
   const auto elapsed = now - *convertingSince_;
   const std::uint64_t gained = done - std::min(done, doneWhenConvertingBegan_);
   if (total > 0 && elapsed >= kSteadyAfter && gained > 0 && done < whole) {
-    const double perSecond = static_cast<double>(gained) / std::chrono::duration<double>(elapsed).count();
+    const double perSecond =
+        static_cast<double>(gained) / std::chrono::duration<double>(elapsed).count();
     const auto left = static_cast<long long>(static_cast<double>(whole - done) / perSecond + 0.999);
     display.figures += "  " + TimeLeftText(std::chrono::seconds(left));
   }

@@ -312,6 +312,9 @@ bool GivePermissions(FileHandle file, const std::string& model) {
 bool PrepareToReplace(FileHandle, const std::string&) { return true; }
 
 bool RenameOver(const std::string& from, const std::string& to) {
+  if (const int delay = faults::injected[static_cast<std::size_t>(faults::Call::kSlowRename)]) {
+    ::poll(nullptr, 0, delay);
+  }
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 

@@ -1,3 +1,6 @@
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -68,6 +71,16 @@ TEST(AboutBoxTest, WindowAndContents) {
   EXPECT_TRUE(box.ProgramIcon->hasScaledContents());
   EXPECT_TRUE(box.OKButton->isDefault());
   EXPECT_EQ(box.font().family(), "ＭＳ Ｐゴシック");
+  // No icon in its caption, though the application has one for its other windows.
+  QApplication::setWindowIcon(QIcon(QPixmap(box.ProgramIcon->pixmap())));
+  const QImage caption = box.windowIcon().pixmap(16, 16).toImage();
+  QApplication::setWindowIcon(QIcon());
+  ASSERT_FALSE(caption.isNull());
+  bool clear = true;
+  for (int y = 0; y < caption.height(); ++y) {
+    for (int x = 0; x < caption.width(); ++x) clear = clear && qAlpha(caption.pixel(x, y)) == 0;
+  }
+  EXPECT_TRUE(clear);
 }
 
 TEST(AboutBoxTest, EnterAndOkCloseItEscapeDoesNot) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -100,7 +101,11 @@ class FakePort : public MainWindowPort {
     calls.push_back("progress");
     progressOpenedAt = elapsed();
   }
-  void ShowProgress(const ProgressDisplay& display) override { displays.push_back(display); }
+  std::function<void(const ProgressDisplay&)> onDisplay;
+  void ShowProgress(const ProgressDisplay& display) override {
+    displays.push_back(display);
+    if (onDisplay) onDisplay(display);
+  }
   bool StopAskedInProgressWindow() const override { return stopAsked; }
   void CloseProgressWindow() override { calls.push_back("progress closed"); }
   void HandleEventsFor(milliseconds time) override {
@@ -246,7 +251,7 @@ TEST_F(MainWindowControllerTest, EveryEntryAsksTheOneState) {
         checked = true;
       });
       ASSERT_TRUE(checked);
-      EXPECT_EQ(controller->CurrentState(), State::kClosed);
+      EXPECT_EQ(controller->CurrentState(), State::kIdle);
       ASSERT_FALSE(port_.calls.empty());
       EXPECT_EQ(port_.calls.back(), "closed");
       for (const std::string& call : port_.calls) EXPECT_NE(call, "変換を中止しました");
@@ -263,7 +268,7 @@ TEST_F(MainWindowControllerTest, ClosingDuringTheJobStopsItSilentlyThenCloses) {
   controller_.Convert();
   EXPECT_EQ(port_.calls, (Names{"save dialog", "closed"}));
   EXPECT_EQ(ReadFileBytes(port_.savePath), kOld);
-  EXPECT_EQ(controller_.CurrentState(), State::kClosed);
+  EXPECT_EQ(controller_.CurrentState(), State::kIdle);
   AwaitLeftJobs();
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
@@ -324,9 +329,19 @@ TEST_P(WaitTableTest, TheWindowOutlivesTheWaitAndCancelKeepsTheOldOutput) {
   const bool regular = std::filesystem::is_regular_file(port.savePath);
   const std::string outputBefore = regular ? ReadFileBytes(port.savePath) : "";
   MainWindowController controller(port, [&port] { return port.now; });
-  port.at.emplace(milliseconds(1000), [&port] { port.stopAsked = true; });
+  using Real = std::chrono::steady_clock;
+  Real::time_point asked, told;
+  port.at.emplace(milliseconds(1000), [&] {
+    port.stopAsked = true;
+    asked = Real::now();
+  });
+  port.inMessage = [&] { told = Real::now(); };
+  const auto pressed = Real::now();
 
   controller.Convert();
+  std::printf("%s: pressed to stop asked %.0f ms, stop asked to message %.0f ms\n", GetParam().name,
+              std::chrono::duration<double, std::milli>(asked - pressed).count(),
+              std::chrono::duration<double, std::milli>(told - asked).count());
   platform::faults::SlowDownOpening("", 0);
   platform::faults::Inject(platform::faults::Call::kSlowSync, 0);
 
@@ -349,58 +364,84 @@ TEST_P(WaitTableTest, TheWindowOutlivesTheWaitAndCancelKeepsTheOldOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Waits, WaitTableTest,
-    ::testing::Values(
-        WaitCase{"SlowDataOpen",
-                 [](const TempDir&, FakePort&) {
-                   platform::faults::SlowDownOpening("data.dat", 1500);
-                   return -1;
-                 }},
-        WaitCase{"SlowDefinitionOpen",
-                 [](const TempDir&, FakePort&) {
-                   platform::faults::SlowDownOpening("layout.def", 1500);
-                   return -1;
-                 }},
-        WaitCase{"SlowOutputOpen",
-                 [](const TempDir&, FakePort&) {
-                   platform::faults::SlowDownOpening("out.csv", 1500);
-                   return -1;
-                 }},
-        WaitCase{"DataFifoWithoutAWriter",
-                 [](const TempDir& dir, FakePort& port) {
-                   port.data = dir.PathOf("data.fifo");
-                   return Fifo(port.data);
-                 }},
-        WaitCase{"StalledDataFifo",
-                 [](const TempDir& dir, FakePort& port) {
-                   port.data = dir.PathOf("data.fifo");
-                   if (Fifo(port.data) != -1) return -2;
-                   return ::open(port.data.c_str(), O_RDWR);
-                 }},
-        WaitCase{"StalledDefinitionFifo",
-                 [](const TempDir& dir, FakePort& port) {
-                   port.definition = dir.PathOf("layout.fifo");
-                   if (Fifo(port.definition) != -1) return -2;
-                   const int writer = ::open(port.definition.c_str(), O_RDWR);
-                   return ::write(writer, "21", 2) == 2 ? writer : -2;
-                 }},
-        WaitCase{"OutputFifoWithoutAReader",
-                 [](const TempDir& dir, FakePort& port) {
-                   port.savePath = dir.PathOf("out.fifo");
-                   return Fifo(port.savePath);
-                 }},
-        WaitCase{"StalledOutputFifo",
-                 [](const TempDir& dir, FakePort& port) {
-                   port.data = dir.Write("data.dat", ManyRecords(4 << 20));
-                   port.savePath = dir.PathOf("out.fifo");
-                   if (Fifo(port.savePath) != -1) return -2;
-                   return ::open(port.savePath.c_str(), O_RDONLY | O_NONBLOCK);  // never reads
-                 }},
-        WaitCase{"SlowSync",
-                 [](const TempDir&, FakePort&) {
-                   platform::faults::Inject(platform::faults::Call::kSlowSync, 1500);
-                   return -1;
-                 }}),
+    ::testing::Values(WaitCase{"SlowDataOpen",
+                               [](const TempDir&, FakePort&) {
+                                 platform::faults::SlowDownOpening("data.dat", 1500);
+                                 return -1;
+                               }},
+                      WaitCase{"SlowDefinitionOpen",
+                               [](const TempDir&, FakePort&) {
+                                 platform::faults::SlowDownOpening("layout.def", 1500);
+                                 return -1;
+                               }},
+                      WaitCase{"SlowOutputOpen",
+                               [](const TempDir&, FakePort&) {
+                                 platform::faults::SlowDownOpening("out.csv", 1500);
+                                 return -1;
+                               }},
+                      WaitCase{"DataFifoWithoutAWriter",
+                               [](const TempDir& dir, FakePort& port) {
+                                 port.data = dir.PathOf("data.fifo");
+                                 return Fifo(port.data);
+                               }},
+                      WaitCase{"StalledDataFifo",
+                               [](const TempDir& dir, FakePort& port) {
+                                 port.data = dir.PathOf("data.fifo");
+                                 if (Fifo(port.data) != -1) return -2;
+                                 return ::open(port.data.c_str(), O_RDWR);
+                               }},
+                      WaitCase{"StalledDefinitionFifo",
+                               [](const TempDir& dir, FakePort& port) {
+                                 port.definition = dir.PathOf("layout.fifo");
+                                 if (Fifo(port.definition) != -1) return -2;
+                                 const int writer = ::open(port.definition.c_str(), O_RDWR);
+                                 return ::write(writer, "21", 2) == 2 ? writer : -2;
+                               }},
+                      WaitCase{"OutputFifoWithoutAReader",
+                               [](const TempDir& dir, FakePort& port) {
+                                 port.savePath = dir.PathOf("out.fifo");
+                                 return Fifo(port.savePath);
+                               }},
+                      WaitCase{"StalledOutputFifo",
+                               [](const TempDir& dir, FakePort& port) {
+                                 port.data = dir.Write("data.dat", ManyRecords(4 << 20));
+                                 port.savePath = dir.PathOf("out.fifo");
+                                 if (Fifo(port.savePath) != -1) return -2;
+                                 return ::open(port.savePath.c_str(),
+                                               O_RDONLY | O_NONBLOCK);  // never reads
+                               }},
+                      WaitCase{"SlowSync",
+                               [](const TempDir&, FakePort&) {
+                                 platform::faults::Inject(platform::faults::Call::kSlowSync, 1500);
+                                 return -1;
+                               }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PointOfNoReturnTest, OnceTheRenameHasBegunCancelIsDisabledAndTheNewOutputWhole) {
+  TempDir dir;
+  FakePort port;
+  const std::string data = ManyRecords(4096);
+  port.data = dir.Write("data.dat", data);
+  port.definition = dir.Write("layout.def", "213\n");
+  port.savePath = dir.Write("out.csv", kOld);
+  const platform::faults::Injected slowRename(platform::faults::Call::kSlowRename, 1500);
+  MainWindowController controller(port, [&port] { return port.now; });
+  // The user presses Cancel as soon as the window says it is saving and may no longer stop.
+  bool late = false;
+  port.onDisplay = [&](const ProgressDisplay& display) {
+    if (display.stage == progress_window::kSaving && !display.cancellable)
+      late = port.stopAsked = true;
+  };
+  controller.Convert();
+  EXPECT_TRUE(late);
+  ASSERT_FALSE(port.calls.empty());
+  EXPECT_EQ(port.calls.back(), "complete!");
+  std::string rows;
+  for (std::size_t i = 0; i < data.size() / 8; ++i) rows += "AB,,15,,\r\n";
+  EXPECT_EQ(ReadFileBytes(port.savePath), rows);
+  for (const ProgressDisplay& display : port.displays)
+    EXPECT_NE(display.stage, progress_window::kStopping);
+}
 
 TEST(FifoOutputTest, AReaderThatGoesAwayIsAFailedWrite) {
   std::signal(SIGPIPE, SIG_IGN);

@@ -1,3 +1,6 @@
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
@@ -5,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontInfo>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -12,6 +16,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 
 #include <filesystem>
@@ -307,6 +312,54 @@ TEST(ConversionTest, NoMethodSaysSo) {
   EXPECT_EQ(seen.text, "変換方法を選択してください");
 }
 
+// What the dialogs list in a folder of several kinds: only the entry's kind and the folders, and
+// not a byte of any file read to name its kind (each would be a wait on a network folder).
+TEST(FileDialogListingTest, ListsOnlyItsKindAndOpensNoFile) {
+  TempDir dir;
+  for (const char* name : {"a.dat", "b.def", "結果.csv"}) dir.Write(name, "AB 1.5\n");
+  std::filesystem::create_directory(dir.PathOf("sub"));
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dir.path().c_str(), IN_OPEN), 0);
+
+  TSaveDialog dialog;
+  dialog.Filter = "タブ区切りファイル(*.dat)|*.dat";
+  dialog.InitialDir = QString::fromStdString(dir.path());
+  QStringList listed;
+  WhenModal([&](QWidget* modal) {
+    auto* view = modal->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    QAbstractItemModel* model = view->model();
+    for (int wait = 0; wait < 100 && model->rowCount(view->rootIndex()) < 2; ++wait) {
+      QTest::qWait(50);
+    }
+    QTest::qWait(100);  // painted, sizes and kinds asked for
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < model->rowCount(root); ++row) {
+      for (int column = 0; column < model->columnCount(root); ++column) {
+        model->index(row, column, root).data();
+      }
+      listed << model->index(row, 0, root).data().toString();
+    }
+    static_cast<QDialog*>(modal)->reject();
+  });
+  dialog.Execute();
+
+  listed.sort();
+  EXPECT_EQ(listed, (QStringList{"a.dat", "sub"}));
+  QStringList opened;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t size; (size = ::read(watch, events, sizeof events)) > 0;) {
+    for (ssize_t at = 0; at < size;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if (event->len > 0) opened << QString::fromUtf8(event->name);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  ::close(watch);
+  EXPECT_TRUE(opened.isEmpty()) << opened.join(' ').toStdString();
+}
+
 TEST(ConversionTest, SaveDialogAddsTheExtensionOfItsFilterAndAsksNothing) {
   TempDir dir;
   TForm1 form;
@@ -338,6 +391,26 @@ TEST(PathTest, LongPathShowsItsStartAndAllOfItInTheTooltip) {
   EXPECT_EQ(form.Edit1->text(), path);
   EXPECT_EQ(form.Edit1->cursorPosition(), 0);
   EXPECT_EQ(form.Edit1->toolTip(), path);
+
+  // Asked for at the edit's right end, beside the buttons, the tip covers none of the controls.
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const QPoint at(form.Edit1->width() - 2, form.Edit1->height() - 2);
+  QHelpEvent ask(QEvent::ToolTip, at, form.Edit1->mapToGlobal(at));
+  QApplication::sendEvent(form.Edit1, &ask);
+  QWidget* tip = nullptr;
+  for (int wait = 0; wait < 50 && tip == nullptr; ++wait) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->inherits("QTipLabel") && window->isVisible()) tip = window;
+    }
+    if (tip == nullptr) QTest::qWait(20);
+  }
+  ASSERT_NE(tip, nullptr);
+  for (QWidget* control : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    const QRect place(control->mapToGlobal(QPoint(0, 0)), control->size());
+    EXPECT_FALSE(place.intersects(tip->geometry())) << control->objectName().toStdString();
+  }
+  QToolTip::hideText();
 }
 
 TEST(PathTest, OpenDialogStartsBesideTheChosenFileOrWhereTheLastOneWasChosen) {

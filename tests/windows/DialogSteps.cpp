@@ -42,8 +42,13 @@ void CALLBACK DialogSteps::Tick(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 void DialogSteps::Run() {
-  const HWND active = ::GetActiveWindow();
-  if (active == nullptr || active == Form1->Handle() || !::IsWindowVisible(active)) return;
+  HWND active = ::GetActiveWindow();
+  if (active == nullptr || active == Form1->Handle() || !::IsWindowVisible(active)) {
+    // A window over the main one that the window manager has not activated (yet): a busy machine.
+    const HWND popup = ::GetWindow(Form1->Handle(), GW_ENABLEDPOPUP);
+    if (popup == nullptr || popup == Form1->Handle() || !::IsWindowVisible(popup)) return;
+    active = popup;
+  }
   if (next_ < steps_.size()) {
     if (steps_[next_](active)) ++next_;
     return;

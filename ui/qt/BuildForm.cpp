@@ -1,8 +1,10 @@
 #include "BuildForm.h"
 
 #include <QComboBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -87,6 +89,12 @@ BuiltForm::BuiltForm(QWidget& form, const FormDesign& design) {
   form.setAutoFillBackground(true);
   form.setObjectName(FromUtf8(design.name));
   form.setWindowTitle(FromUtf8(design.caption));
+  if (design.border == FormBorder::kDialog) {
+    // A dialog frame shows no icon, where the window manager would draw the program's.
+    QPixmap none(16, 16);
+    none.fill(Qt::transparent);
+    form.setWindowIcon(QIcon(none));
+  }
   form.setFixedSize(design.clientWidth, design.clientHeight);
   if (!design.centred) form.move(design.left, design.top);
 

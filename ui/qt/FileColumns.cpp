@@ -18,15 +18,19 @@ QString Size(const QFileInfo& file) {
       .formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
+// By the name alone, since sniffing contents would read every file listed, on a network folder
+// too.
+QMimeType KindByName(const QFileInfo& file) {
+  static const QMimeDatabase mimeTypes;
+  return mimeTypes.mimeTypeForFile(file, QMimeDatabase::MatchExtension);
+}
+
 QString Type(const QFileInfo& file) {
   if (file.isRoot()) return QStringLiteral("ドライブ");
   if (file.isDir()) return QStringLiteral("フォルダー");
   if (file.isSymLink() && !file.exists()) return QStringLiteral("ショートカット");
-  // The shared MIME database names the kinds of file in Japanese itself, where it knows them; by
-  // the name alone, since sniffing contents would read every file listed, on a network folder too.
-  static const QMimeDatabase mimeTypes;
-  const QMimeType type = mimeTypes.mimeTypeForFile(file, QMimeDatabase::MatchExtension);
-  const QString comment = type.comment();
+  // The shared MIME database names the kinds of file in Japanese itself, where it knows them.
+  const QString comment = KindByName(file).comment();
   return comment.isEmpty() ? QStringLiteral("ファイル") : comment;
 }
 
@@ -36,6 +40,13 @@ QString DateModified(const QFileInfo& file) {
 }
 
 }  // namespace
+
+QIcon IconsByName::icon(const QFileInfo& info) const {
+  if (info.isRoot() || info.isDir()) return QFileIconProvider::icon(info);
+  return QIcon::fromTheme(KindByName(info).iconName(), QFileIconProvider::icon(File));
+}
+
+QString IconsByName::type(const QFileInfo& info) const { return Type(info); }
 
 QFileSystemModel* JapaneseFileColumns::FileSystem() const {
   return qobject_cast<QFileSystemModel*>(sourceModel());

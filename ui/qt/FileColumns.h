@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileIconProvider>
 #include <QIdentityProxyModel>
 
 class QFileSystemModel;
@@ -16,6 +17,15 @@ class JapaneseFileColumns : public QIdentityProxyModel {
 
  private:
   QFileSystemModel* FileSystem() const;
+};
+
+// Icons and kinds of files from their names alone: Qt's own provider reads each file listed to
+// tell its kind, a wait for every file of a network folder.
+class IconsByName : public QFileIconProvider {
+ public:
+  using QFileIconProvider::icon;
+  QIcon icon(const QFileInfo& info) const override;
+  QString type(const QFileInfo& info) const override;
 };
 
 }  // namespace kolvarin

@@ -77,7 +77,9 @@ std::vector<FilterEntry> ParseFilter(const QString& filter) {
 
 bool TFileDialog::Execute() {
   // Over the window it was opened from, so that the two stay together as one.
+  IconsByName icons;  // outlives the dialog
   QFileDialog dialog(QApplication::activeWindow());
+  dialog.setIconProvider(&icons);
   dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
   dialog.setAcceptMode(mode_);
   dialog.setFileMode(QFileDialog::AnyFile);
@@ -97,7 +99,11 @@ bool TFileDialog::Execute() {
   const auto useEntry = [&](qsizetype index) {
     if (index < 0 || index >= static_cast<qsizetype>(entries.size())) return;
     const FilterEntry& entry = entries[static_cast<std::size_t>(index)];
-    if (model != nullptr) model->setNameFilters(entry.patterns);
+    if (model != nullptr) {
+      // Files of other kinds are left out, as Windows' dialogs do, not listed greyed.
+      model->setNameFilterDisables(false);
+      model->setNameFilters(entry.patterns);
+    }
     const QString extension = ExtensionOf(entry);
     dialog.setDefaultSuffix(DefaultExt.isEmpty() || extension.isEmpty() ? DefaultExt : extension);
   };

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 
 #include <algorithm>
@@ -98,6 +99,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, FlagsFor(Form1Design().border)
   Label2->setBuddy(Edit2);
   Label3->setBuddy(ComboBox1);
   setAcceptDrops(true);
+  Edit1->installEventFilter(this);
+  Edit2->installEventFilter(this);
 
   OpenDialog1.Filter = FromUtf8(form1::kOpenDialogFilter);
   SaveDialog1.Filter = FromUtf8(form1::kSaveDialogFilter);
@@ -119,6 +122,17 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
 
 void TForm1::dropEvent(QDropEvent* event) {
   if (controller_.Drop(DroppedFilesOf(event->mimeData()))) event->acceptProposedAction();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  auto* edit = qobject_cast<QLineEdit*>(watched);
+  if (event->type() != QEvent::ToolTip || edit == nullptr)
+    return QWidget::eventFilter(watched, event);
+  // Qt puts a tip a cursor's height below the point it is given.
+  constexpr int kCursorHeight = 16;
+  const QPoint below = mapToGlobal(QPoint(edit->x(), height() + 4 - kCursorHeight));
+  QToolTip::showText(below, edit->toolTip(), edit, edit->rect());
+  return true;
 }
 
 void TForm1::Button1Click() { controller_.ChooseDataFile(); }
@@ -178,10 +192,10 @@ void TForm1::ShowAboutBox() {
 void TForm1::SetBusy(bool busy) {
   // The controls disabled, not filtered: no press reaches one by any path, a screen reader's
   // included. The frame stays enabled, so that the window can be closed.
-  for (QWidget* control : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2),
-                           static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
-                           static_cast<QWidget*>(Button3), static_cast<QWidget*>(Button4),
-                           static_cast<QWidget*>(ComboBox1)}) {
+  for (QWidget* control :
+       {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2), static_cast<QWidget*>(Button1),
+        static_cast<QWidget*>(Button2), static_cast<QWidget*>(Button3),
+        static_cast<QWidget*>(Button4), static_cast<QWidget*>(ComboBox1)}) {
     control->setEnabled(!busy);
   }
   // Over this window alone: the progress window keeps its arrow.

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "MainWindowController.h"
 #include "FileDialogs.h"
+#include "MainWindowController.h"
 #include "MainWindowPort.h"
 
 class QComboBox;
@@ -50,6 +50,8 @@ class TForm1 : public QWidget, private MainWindowPort {
   // Closing the window while a conversion runs stops it, asks nothing, and then closes; the end of
   // the desktop session does the same.
   void closeEvent(QCloseEvent* event) override;
+  // A path's tooltip opens below the window, where it covers no control and takes no click.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   std::string MethodText() const override;

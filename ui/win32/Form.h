@@ -35,6 +35,8 @@ class TForm {
   // Centred on its owner's monitor (or its own, without one), as designed for forms without a
   // place of their own.
   void CentreOnScreen();
+  // Centred over its owner, kept on the owner's monitor.
+  void CentreOverOwner();
 
  protected:
   // A click on one of the form's buttons, by mouse, Space, or Enter.

@@ -19,7 +19,7 @@ TProgressWindow::TProgressWindow(HWND owner) : TForm(ProgressWindowDesign(), own
   Label2 = Component("Label2");
   CancelButton = Component("CancelButton");
   ::SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, kSteps);
-  CentreOnScreen();
+  CentreOverOwner();
 }
 
 void TProgressWindow::Display(const ProgressDisplay& display) {

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "MainWindowController.h"
 #include "FileDialogs.h"
 #include "Form.h"
+#include "MainWindowController.h"
 #include "MainWindowPort.h"
 
 namespace kolvarin {
