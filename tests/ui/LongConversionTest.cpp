@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -295,6 +296,48 @@ INSTANTIATE_TEST_SUITE_P(
         Reentry{"Drop", [](TForm1& form, const std::string& other) { DropOn(form, other); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The window up, with a small data file and its layout chosen, and "sas->csv".
+void ShowWithSmallInputs(TForm1& form, const TempDir& dir) {
+  form.show();
+  form.Edit1->setText(QString::fromStdString(dir.Write("data.dat", "AB 1.5\n")));
+  form.Edit2->setText(QString::fromStdString(dir.Write("layout.def", "213\n")));
+  form.ComboBox1->setCurrentIndex(0);
+}
+
+// An open that the system will not cut short, as on a network share that has gone away: the
+// progress window says so, and closing the main window still ends it within a second, leaving
+// the job behind.
+TEST(HungOpenWindowTest, ClosingTheMainWindowEndsItWhateverTheJobWaitsOn) {
+  TempDir dir;
+  TForm1 form;
+  ShowWithSmallInputs(form, dir);
+  platform::faults::SlowDownOpening("data.dat", 4000);
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point closed;
+  QString stage;
+  bool asked = false;
+  WhenShown([&] { return ProgressOf(form); },
+            [&](QWidget* progress) {
+              stage = static_cast<TProgressWindow*>(progress)->Label1->text();
+              asked = QApplication::activeModalWidget() != nullptr;
+              closed = Clock::now();
+              form.close();  // as the window manager's close request does
+            },
+            "the progress window");
+  form.Button3->click();
+  const auto took = Clock::now() - closed;
+  platform::faults::SlowDownOpening("", 0);
+  std::printf("hung open: the window closed %.0f ms after it was asked to\n",
+              std::chrono::duration<double, std::milli>(took).count());
+  EXPECT_EQ(stage, "ファイルを開いています…");
+  EXPECT_FALSE(asked) << "a question or message came up";
+  EXPECT_FALSE(form.isVisible());
+  // Within a second on an idle machine; this bound holds on a loaded one too.
+  EXPECT_LT(took, std::chrono::milliseconds(2000));
+  for (int wait = 0; wait < 500 && Job::Running() > 0; ++wait) QTest::qWait(20);
+  EXPECT_EQ(Job::Running(), 0) << "the job left behind never ended";
+}
+
 TEST(StalledSourceWindowTest, ProgressOnTimeAndEscapeActsAtOnce) {
   TempDir dir;
   const std::string fifo = dir.PathOf("data.fifo");
@@ -367,10 +410,7 @@ class EventCounter : public QObject {
 TEST(SlowSyncWindowTest, WindowKeepsHandlingEventsWhileTheDiskSyncs) {
   TempDir dir;
   TForm1 form;
-  form.show();
-  form.Edit1->setText(QString::fromStdString(dir.Write("data.dat", "AB 1.5\n")));
-  form.Edit2->setText(QString::fromStdString(dir.Write("layout.def", "213\n")));
-  form.ComboBox1->setCurrentIndex(0);
+  ShowWithSmallInputs(form, dir);
   form.SaveDialog1.FileName = QString::fromStdString(dir.PathOf("out.csv"));
   EventCounter counter;
   QTimer ticking;

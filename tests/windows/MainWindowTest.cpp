@@ -400,6 +400,13 @@ class LongConversionTest : public MainWindowTest {
   const std::string output_ = dir_.PathOf("out.csv");
 };
 
+// The cursor a window shows when the mouse moves over it.
+HCURSOR CursorOver(HWND window) {
+  ::SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  return ::GetCursor();
+}
+
 TEST_F(LongConversionTest, ProgressAfterHalfASecondAndCancelKeepsTheOldOutput) {
   const testing::PipeFeeder source(Piece(), std::chrono::milliseconds(10), 2000);
   std::wstring caption;
@@ -409,7 +416,11 @@ TEST_F(LongConversionTest, ProgressAfterHalfASecondAndCancelKeepsTheOldOutput) {
         caption = WindowTextOf(window);
         EXPECT_FALSE(::IsWindowEnabled(Form1->Button3)) << "the main window takes input";
         EXPECT_TRUE(::IsWindowEnabled(Form1->Handle())) << "its close box must still be heard";
-        ::SendMessageW(::FindWindowExW(window, nullptr, L"Button", nullptr), BM_CLICK, 0, 0);
+        const HWND cancel = ::FindWindowExW(window, nullptr, L"Button", nullptr);
+        EXPECT_EQ(CursorOver(Form1->Button3), ::LoadCursorW(nullptr, IDC_WAIT));
+        EXPECT_EQ(CursorOver(cancel), ::LoadCursorW(nullptr, IDC_ARROW));
+        ::SendMessageW(cancel, BM_CLICK, 0, 0);
+        EXPECT_FALSE(::IsWindowEnabled(cancel)) << "a stop is acknowledged at once";
       },
       {ExpectMessage(L"変換を中止しました")});
   std::printf("progress window %.0f ms after the save dialog\n", after * 1000);
