@@ -236,7 +236,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const auto inPlace = seconds_.find("BM_ConvertRecordsSynced");
     if (inPlace != seconds_.end() && command != seconds_.end()) {
       std::printf(
-          "whole command path through the job (open, convert on the worker, sync, rename) / "
+          "whole command path through its jobs (open, convert on the worker, sync, rename, close) "
+          "/ "
           "ConvertRecords writing in place and syncing, medians: %.3f (target: at most 1.02)\n",
           command->second / inPlace->second);
     }
