@@ -48,7 +48,9 @@ std::unique_ptr<TextStream> TextStream::Adopt(platform::FileHandle file, Directi
 }
 
 std::unique_ptr<TextStream> TextStream::OpenRead(const std::string& path) {
-  return Adopt(platform::OpenForReading(path), Direction::kRead);
+  auto stream = Adopt(platform::OpenForReading(path), Direction::kRead);
+  if (stream) stream->sizeWhenOpened_ = platform::FileSize(stream->file_);
+  return stream;
 }
 
 std::unique_ptr<TextStream> TextStream::OpenWrite(const std::string& path,
@@ -72,7 +74,9 @@ bool TextStream::Fill() {
     }
     const std::ptrdiff_t count = platform::ReadSome(file_, raw_, bufferSize_);
     if (count <= 0) {
-      readFailed_ = count < 0;
+      // A file that grew is read to where its reading ends; one that shrank lost what was to come.
+      readFailed_ = count < 0 || (sizeWhenOpened_ >= 0 &&
+                                  bytesRead_ < static_cast<std::uint64_t>(sizeWhenOpened_));
       noMoreInput_ = true;
       if (count == 0 && watcher_ != nullptr) Report();
       return false;

@@ -93,7 +93,8 @@ class TextStream {
   // buffer edges can be met with little data.
   static void UseBufferSizeForTesting(std::size_t size);
 
-  // A read error counts as the end of the data, but is remembered here.
+  // A read error counts as the end of the data, but is remembered here; so does a regular file
+  // whose end comes before the size it had when it was opened (it was cut short meanwhile).
   bool ReadFailed() const { return readFailed_; }
   bool WriteFailed() const { return writeFailed_; }
 
@@ -139,6 +140,7 @@ class TextStream {
   Watcher* watcher_ = nullptr;
   const std::atomic<bool>* stop_;
   std::uint64_t bytesRead_ = 0;
+  std::int64_t sizeWhenOpened_ = -1;  // reading a regular file; -1 otherwise
   std::size_t readPos_ = 0;
   std::size_t readEnd_ = 0;
   std::size_t writeEnd_ = 0;

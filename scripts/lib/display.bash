@@ -78,9 +78,14 @@ start_and_close() {
 }
 
 stop_display() {
+  # From an exit trap under set -e: what has died already is no error, and nothing here may stop
+  # the cleanup that follows.
   local started
   for started in "$window_manager" "$display_server"; do
-    [ -n "$started" ] && kill "$started" 2>/dev/null
+    if [ -n "$started" ]; then
+      kill "$started" 2>/dev/null || true
+      timeout 10 tail --pid="$started" -f /dev/null 2>/dev/null || true
+    fi
   done
   window_manager=
   display_server=

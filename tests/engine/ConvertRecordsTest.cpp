@@ -197,5 +197,61 @@ TEST(ConvertStatusTest, FullDiskOnARegularFile) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the full disk was not reported";
 }
 
+// A data file that another program cuts short or extends while it is converted: cut short is a
+// failed read (what was to come is lost), extended is converted to where its reading ends.
+class ResizingWatcher : public TextStream::Watcher {
+ public:
+  ResizingWatcher(std::string path, std::uint64_t at, std::int64_t newSize)
+      : path_(std::move(path)), at_(at), newSize_(newSize) {}
+  bool GoOn(std::uint64_t bytesRead) override {
+    if (!done_ && bytesRead >= at_) {
+      done_ = true;
+      if (newSize_ >= 0) {
+        EXPECT_EQ(::truncate(path_.c_str(), newSize_), 0);
+      } else {
+        testing::WriteFileBytes(path_, testing::ReadFileBytes(path_) + "CD 2.0\r\n");
+      }
+    }
+    return true;
+  }
+
+ private:
+  std::string path_;
+  std::uint64_t at_;
+  std::int64_t newSize_;  // -1: grows by a record
+  bool done_ = false;
+};
+
+TEST(ChangingDataTest, ADataFileCutShortIsAReadFailureAndOneThatGrowsIsConverted) {
+  constexpr std::uint64_t kMiB = 1 << 20;
+  std::string records;
+  while (records.size() < 20 * kMiB) records += "AB 1.5\r\n";
+  const struct {
+    const char* name;
+    std::uint64_t at;
+    std::int64_t newSize;
+    ConvertStatus status;
+  } cases[] = {
+      {"emptied at the start", 0, 0, kConvertReadFailed},
+      {"cut to 1 MB after 5 MB", 5 * kMiB, 1 * kMiB, kConvertReadFailed},
+      {"cut to 12 MB after 5 MB", 5 * kMiB, 12 * kMiB, kConvertReadFailed},
+      {"cut by a byte near the end", 19 * kMiB, static_cast<std::int64_t>(records.size()) - 1,
+       kConvertReadFailed},
+      {"grown by a record", 5 * kMiB, -1, kConvertSucceeded},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.Write("data.dat", records);
+    const auto data = TextStream::OpenRead(path);
+    const auto definition = TextStream::OpenRead(dir.Write("layout.def", "213\n"));
+    const auto output = TextStream::OpenWrite(dir.PathOf("out.csv"));
+    ASSERT_TRUE(data && definition && output);
+    ResizingWatcher watcher(path, c.at, c.newSize);
+    data->Watch(&watcher);
+    EXPECT_EQ(ConvertRecords(*data, *output, *definition, ','), c.status);
+  }
+}
+
 }  // namespace
 }  // namespace kolvarin
