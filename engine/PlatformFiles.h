@@ -88,8 +88,8 @@ bool PrepareToReplace(FileHandle file, const std::string& model);
 // keeps its security descriptor and creation time.
 bool RenameOver(const std::string& from, const std::string& to);
 void RemoveFile(const std::string& path);
-// Makes a rename in the folder durable, where the host needs that.
-void SyncFolderOf(const std::string& path);
+// Makes a rename in the folder durable, where the host needs that; false when that failed.
+bool SyncFolderOf(const std::string& path);
 
 // The last part of the path, and the path of a file of another name in the same folder.
 std::string NameOf(const std::string& path);

@@ -137,8 +137,9 @@ bool SafeOutput::Commit(const MayReplace& mayReplace) {
         stream_->Close();
         return false;
       }
-      // Only a flush and a close that both succeeded say the bytes reached the file.
-      const bool flushed = stream_->Flush();
+      // Only a flush and a close that both succeeded say the bytes reached the file; a regular
+      // file's are on the disk too. A device or a FIFO has no disk to wait for.
+      const bool flushed = stream_->FileSize() >= 0 ? stream_->Sync() : stream_->Flush();
       const bool closed = stream_->Close();
       return flushed && closed;
     }
@@ -154,8 +155,9 @@ bool SafeOutput::Commit(const MayReplace& mayReplace) {
     return false;
   }
   state_ = State::kCommitted;
-  platform::SyncFolderOf(targetPath_);
-  return true;
+  // The new output has its name, but until the folder is synced a power cut can still undo that:
+  // not known to be saved.
+  return platform::SyncFolderOf(targetPath_);
 }
 
 void SafeOutput::Discard() {

@@ -8,6 +8,8 @@ enum class Call {
   kCreateUnnamed,  // the unnamed way only, as on a file system without it
   kChangeMode,
   kClose,
+  kSync,        // the file's sync
+  kSyncFolder,  // the folder's sync after the rename
   kSlowSync,    // not a failure: the sync takes that many milliseconds more, as on a slow disk
   kSlowRename,  // the same for the rename that replaces the output
   kCount

@@ -247,7 +247,7 @@ bool SyncFile(FileHandle file) {
   if (const int delay = faults::injected[static_cast<std::size_t>(faults::Call::kSlowSync)]) {
     ::poll(nullptr, 0, delay);
   }
-  return ::fsync(Descriptor(file)) == 0;
+  return !Faulted(faults::Call::kSync) && ::fsync(Descriptor(file)) == 0;
 }
 
 bool IsSameFile(FileHandle file, const std::string& path) {
@@ -332,11 +332,13 @@ std::string SiblingPath(const std::string& path, const std::string& name) {
   return FolderOf(path) + "/" + name;
 }
 
-void SyncFolderOf(const std::string& path) {
+bool SyncFolderOf(const std::string& path) {
   const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
+  if (fd < 0) return false;
+  // Some file systems cannot sync a folder and say so; their renames need nothing more.
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
   ::close(fd);
+  return synced && !Faulted(faults::Call::kSyncFolder);
 }
 
 }  // namespace kolvarin::platform

@@ -2,13 +2,41 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <string>
 
+#include "InjectedFaults.h"
 #include "WideText.h"
 
 namespace kolvarin::platform {
 
+namespace faults {
 namespace {
+std::array<std::atomic<unsigned long>, static_cast<std::size_t>(Call::kCount)> errors{};
+std::array<std::atomic<int>, static_cast<std::size_t>(Call::kCount)> left{};
+}  // namespace
+
+void Inject(Call call, unsigned long error, int times) {
+  errors[static_cast<std::size_t>(call)] = error;
+  left[static_cast<std::size_t>(call)] = times;
+}
+
+}  // namespace faults
+
+namespace {
+
+// True, with the last error set, when a test has made this call fail.
+bool Faulted(faults::Call call) {
+  const auto index = static_cast<std::size_t>(call);
+  int times = faults::left[index].load();
+  while (times > 0 && !faults::left[index].compare_exchange_weak(times, times - 1)) {
+  }
+  if (times <= 0) return false;
+  ::SetLastError(faults::errors[index]);
+  return true;
+}
 
 HANDLE Handle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 FileHandle Wrap(HANDLE handle) {
@@ -84,7 +112,12 @@ FileHandle OpenForWriting(const std::string& path, const std::atomic<bool>*) {
   return Wrap(handle);
 }
 
-bool CloseFile(FileHandle file) { return file == kNoFile || ::CloseHandle(Handle(file)) != 0; }
+bool CloseFile(FileHandle file) {
+  if (file == kNoFile) return true;
+  // The handle is gone whatever the close says, so it is never closed twice.
+  const bool closed = ::CloseHandle(Handle(file)) != 0;
+  return closed && !Faulted(faults::Call::kClose);
+}
 
 namespace {
 
@@ -192,7 +225,9 @@ std::int64_t FileSize(FileHandle file) {
   return size.QuadPart;
 }
 
-bool SyncFile(FileHandle file) { return ::FlushFileBuffers(Handle(file)) != 0; }
+bool SyncFile(FileHandle file) {
+  return !Faulted(faults::Call::kFlush) && ::FlushFileBuffers(Handle(file)) != 0;
+}
 
 bool IsSameFile(FileHandle file, const std::string& path) {
   BY_HANDLE_FILE_INFORMATION mine{};
@@ -277,24 +312,59 @@ bool PrepareToReplace(FileHandle file, const std::string& model) {
          RemoveOnClose(Handle(file), false);
 }
 
+namespace {
+
+// Antivirus programs, indexers and sync clients open a file for a moment right after it was
+// written; what they cause passes if it is tried again a little later.
+bool Transient(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_LOCK_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+constexpr ULONGLONG kRetryFor = 2000;  // milliseconds
+
+bool Replace(const std::wstring& to, const std::wstring& from, const std::wstring& backup) {
+  if (Faulted(faults::Call::kReplace)) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) ::MoveFileW(to.c_str(), backup.c_str());
+    ::SetLastError(error);
+    return false;
+  }
+  // The old file keeps its security descriptor and creation time, and goes under the backup name
+  // first, so that every failure leaves both files under names we know.
+  return ::ReplaceFileW(to.c_str(), from.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
+                        nullptr, nullptr) != 0;
+}
+
+}  // namespace
+
 bool RenameOver(const std::string& from, const std::string& to) {
   std::wstring wideFrom, wideTo;
   if (!Wide(from, wideFrom) || !Wide(to, wideTo)) return false;
-  // Replacing keeps the old file's security descriptor and creation time.
-  if (::ReplaceFileW(wideTo.c_str(), wideFrom.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                     nullptr, nullptr)) {
-    return true;
+  if (::GetFileAttributesW(wideTo.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
+    // No old file to keep: a plain rename, which fails should one appear meanwhile.
+    return !Faulted(faults::Call::kMove) &&
+           ::MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
   }
-  switch (::GetLastError()) {
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_UNABLE_TO_REMOVE_REPLACED:
-      return false;  // another program holds the old file: it stays as it is
-    default:
-      break;  // no old file, or a file system that can't replace: a plain rename
+  // Beside the temporary file and named after it: hidden by its dot, and ours.
+  const std::wstring backup = wideFrom + L"-old";
+  const ULONGLONG until = ::GetTickCount64() + kRetryFor;
+  for (DWORD pause = 20;; pause = std::min<DWORD>(pause * 2, 250)) {
+    if (Replace(wideTo, wideFrom, backup)) {
+      ::DeleteFileW(backup.c_str());
+      return true;
+    }
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+      // The old file went under the backup name, the new one could not follow: back it goes.
+      ::MoveFileExW(backup.c_str(), wideTo.c_str(), MOVEFILE_WRITE_THROUGH);
+      return false;
+    }
+    // ERROR_UNABLE_TO_MOVE_REPLACEMENT and the rest: both files kept their names.
+    if (!Transient(error) || ::GetTickCount64() >= until) return false;
+    ::Sleep(pause);
   }
-  return ::MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 void RemoveFile(const std::string& path) {
@@ -302,8 +372,8 @@ void RemoveFile(const std::string& path) {
   if (Wide(path, wide)) ::DeleteFileW(wide.c_str());
 }
 
-// MOVEFILE_WRITE_THROUGH has made the rename durable already.
-void SyncFolderOf(const std::string&) {}
+// NTFS logs a rename in its journal; there is no folder to sync.
+bool SyncFolderOf(const std::string&) { return true; }
 
 std::string NameOf(const std::string& path) { return path.substr(NameStart(path)); }
 

@@ -486,38 +486,52 @@ TEST_P(SeamFaultTest, OldOutputAndItsModeSurviveOrTheFolderRefusesAndItIsWritten
 using platform::faults::Call;
 INSTANTIATE_TEST_SUITE_P(
     Faults, SeamFaultTest,
-    ::testing::Values(SeamFaultCase{"CreateEioExisting", Call::kCreate, EIO, true,
-                                    messages::kOutputNotCreated, false},
-                      SeamFaultCase{"CreateEioNew", Call::kCreate, EIO, false,
-                                    messages::kOutputNotCreated, false},
-                      SeamFaultCase{"CreateEnospcExisting", Call::kCreate, ENOSPC, true,
-                                    messages::kOutputNotCreated, false},
-                      SeamFaultCase{"CreateEnospcNew", Call::kCreate, ENOSPC, false,
-                                    messages::kOutputNotCreated, false},
-                      SeamFaultCase{"CreateEdquotExisting", Call::kCreate, EDQUOT, true,
-                                    messages::kOutputNotCreated, false},
-                      SeamFaultCase{"CreateNameTooLong", Call::kCreate, ENAMETOOLONG, true,
-                                    messages::kOutputNotCreated, false},
-                      SeamFaultCase{"ReadOnlyFileSystemFolderWritesInPlace", Call::kCreate, EROFS,
-                                    true, messages::kComplete, true},
-                      SeamFaultCase{"ForbiddenFolderWritesInPlace", Call::kCreate, EACCES, true,
-                                    messages::kComplete, true},
-                      SeamFaultCase{"NoUnnamedFilesStillReplaces", Call::kCreateUnnamed, EOPNOTSUPP,
-                                    true, messages::kComplete, false},
-                      SeamFaultCase{"ModeChangeFails", Call::kChangeMode, EPERM, true,
-                                    messages::kConvertError, false},
-                      SeamFaultCase{"ModeChangeFailsNew", Call::kChangeMode, EIO, false,
-                                    messages::kConvertError, false},
-                      SeamFaultCase{"CloseFails", Call::kClose, EIO, true, messages::kConvertError,
-                                    false}),
+    ::testing::Values(
+        SeamFaultCase{"CreateEioExisting", Call::kCreate, EIO, true, messages::kOutputNotCreated,
+                      false},
+        SeamFaultCase{"CreateEioNew", Call::kCreate, EIO, false, messages::kOutputNotCreated,
+                      false},
+        SeamFaultCase{"CreateEnospcExisting", Call::kCreate, ENOSPC, true,
+                      messages::kOutputNotCreated, false},
+        SeamFaultCase{"CreateEnospcNew", Call::kCreate, ENOSPC, false, messages::kOutputNotCreated,
+                      false},
+        SeamFaultCase{"CreateEdquotExisting", Call::kCreate, EDQUOT, true,
+                      messages::kOutputNotCreated, false},
+        SeamFaultCase{"CreateNameTooLong", Call::kCreate, ENAMETOOLONG, true,
+                      messages::kOutputNotCreated, false},
+        SeamFaultCase{"ReadOnlyFileSystemFolderWritesInPlace", Call::kCreate, EROFS, true,
+                      messages::kComplete, true},
+        SeamFaultCase{"ForbiddenFolderWritesInPlace", Call::kCreate, EACCES, true,
+                      messages::kComplete, true},
+        SeamFaultCase{"NoUnnamedFilesStillReplaces", Call::kCreateUnnamed, EOPNOTSUPP, true,
+                      messages::kComplete, false},
+        SeamFaultCase{"ModeChangeFails", Call::kChangeMode, EPERM, true, messages::kConvertError,
+                      false},
+        SeamFaultCase{"ModeChangeFailsNew", Call::kChangeMode, EIO, false, messages::kConvertError,
+                      false},
+        SeamFaultCase{"CloseFails", Call::kClose, EIO, true, messages::kConvertError, false},
+        SeamFaultCase{"SyncFails", Call::kSync, EIO, true, messages::kConvertError, false},
+        SeamFaultCase{"SyncFailsNew", Call::kSync, EIO, false, messages::kConvertError, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(OutputKindTest, FailedCloseOfAnInPlaceOutputIsAnError) {
+TEST_F(OutputKindTest, FailedCloseOrSyncOfAnInPlaceOutputIsAnError) {
+  for (const Call call : {Call::kClose, Call::kSync}) {
+    const std::string output = dir_.Write("out.csv", kOld);
+    fs::create_hard_link(output, dir_.PathOf("other-name.csv"));
+    const platform::faults::Injected fault(call, EIO);
+    ConvertExpecting(output, messages::kConvertError,
+                     {"data.dat", "layout.def", "other-name.csv", "out.csv"});
+    fs::remove(dir_.PathOf("other-name.csv"));
+  }
+}
+
+// After the rename the new output has its name; a folder that then fails to sync leaves it there,
+// but not known to be on the disk, so the user is not told it was saved.
+TEST_F(OutputKindTest, FailedFolderSyncAfterTheRenameIsAnErrorThoughTheNewOutputStands) {
   const std::string output = dir_.Write("out.csv", kOld);
-  fs::create_hard_link(output, dir_.PathOf("other-name.csv"));
-  const platform::faults::Injected fault(Call::kClose, EIO);
-  ConvertExpecting(output, messages::kConvertError,
-                   {"data.dat", "layout.def", "other-name.csv", "out.csv"});
+  const platform::faults::Injected fault(Call::kSyncFolder, EIO);
+  ConvertExpecting(output, messages::kConvertError, {"data.dat", "layout.def", "out.csv"});
+  EXPECT_EQ(ReadFileBytes(output), kRows);
 }
 
 TEST(FailedConversionTest, FirstFailedWriteStopsTheReadingOnEveryPath) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "ConvertRecords.h"
+#include "InjectedFaults.h"
 #include "SafeOutput.h"
 #include "TempDir.h"
 #include "TextStream.h"
@@ -199,6 +200,70 @@ TEST(WindowsFilesTest, AReplacedOutputKeepsItsAttributes) {
     ::SetFileAttributesW(Native(path).c_str(), FILE_ATTRIBUTE_NORMAL);
   }
   EXPECT_EQ(FolderEntries(dir.path()), Names{"out.csv"});
+}
+
+// Every way the replace can fail, through the seam: both files under names we know, the old
+// output whole where the replace did not happen, nothing left beside it.
+TEST(WindowsReplaceTest, EveryFailureKeepsTheOldOutputOrRetriesToTheNewOne) {
+  using platform::faults::Call;
+  constexpr int kAlways = 1 << 20;
+  const struct {
+    const char* name;
+    Call call;
+    unsigned long error;
+    int times;
+    bool existing;  // an old output to replace
+    bool saved;
+  } cases[] = {
+      {"replacement not moved (1176)", Call::kReplace, ERROR_UNABLE_TO_MOVE_REPLACEMENT, 1, true,
+       false},
+      {"replacement not moved, old one moved away (1177)", Call::kReplace,
+       ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, 1, true, false},
+      {"a scanner holds it twice, then lets go", Call::kReplace, ERROR_SHARING_VIOLATION, 2, true,
+       true},
+      {"another program holds it for good", Call::kReplace, ERROR_SHARING_VIOLATION, kAlways, true,
+       false},
+      {"access denied for good", Call::kReplace, ERROR_ACCESS_DENIED, kAlways, true, false},
+      {"the rename of a new output fails", Call::kMove, ERROR_ACCESS_DENIED, 1, false, false},
+      {"the temporary file's flush fails", Call::kFlush, ERROR_WRITE_FAULT, 1, true, false},
+      {"the temporary file's close fails", Call::kClose, ERROR_WRITE_FAULT, 1, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.PathOf("out.csv");
+    if (c.existing) {
+      testing::WriteFileBytes(path, "old");
+      ASSERT_TRUE(::SetFileAttributesW(Native(path).c_str(), FILE_ATTRIBUTE_HIDDEN));
+    }
+    const auto output = SafeOutput::Open(path);
+    ASSERT_TRUE(output && output->ReplacesByRename());
+    for (char ch : std::string("new")) output->Stream().PutChar(ch);
+    const DWORD started = ::GetTickCount();
+    {
+      const platform::faults::Injected fault(c.call, c.error, c.times);
+      EXPECT_EQ(output->Commit(), c.saved);
+    }
+    const DWORD took = ::GetTickCount() - started;
+    output->Close();
+    if (c.existing || c.saved) {
+      EXPECT_EQ(ReadFileBytes(path), c.saved ? "new" : "old");
+    }
+    if (c.existing) {
+      EXPECT_EQ(::GetFileAttributesW(Native(path).c_str()) & FILE_ATTRIBUTE_HIDDEN,
+                DWORD{FILE_ATTRIBUTE_HIDDEN})
+          << "the old file's attributes";
+      ::SetFileAttributesW(Native(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    const Names left = c.existing || c.saved ? Names{"out.csv"} : Names{};
+    EXPECT_EQ(FolderEntries(dir.path()), left);
+    // Locks are retried for about two seconds; nothing else waits.
+    if (c.times == kAlways) {
+      EXPECT_GE(took, 1900u);
+    } else {
+      EXPECT_LT(took, 1500u);
+    }
+  }
 }
 
 // The names in a folder with their attributes, the hidden ones included.
