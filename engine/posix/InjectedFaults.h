@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace kolvarin::platform::faults {
 
 // Calls of the file seam that tests make fail as a sick disk or a full file system would.
@@ -15,11 +17,17 @@ enum class Call {
   kCount
 };
 
-// Every later `call` fails with `error` (an errno value); 0 lets it succeed again. Tests only.
-void Inject(Call call, int error);
+// What the file seam asks before its calls. Test builds answer from what a test injected
+// (InjectedFaults.cpp); the program is linked with answers that are always no (NoFaults.cpp).
+bool Faulted(Call call);                      // true, with errno set, when the call is to fail
+int DelayOf(Call call);                       // the milliseconds a slow call takes more
+int DelayOfOpening(const std::string& name);  // the same for opening a file of that name
 
+// Test builds only. Every later `call` fails with `error` (an errno value), or for the slow ones
+// takes that many milliseconds more; 0 lets it succeed again.
+void Inject(Call call, int error);
 // Every later open of a file of that name takes that many milliseconds more, and cannot be cut
-// short, as on a network share that has gone away; 0 ends it. Tests only.
+// short, as on a network share that has gone away; 0 ends it.
 void SlowDownOpening(const char* name, int milliseconds);
 
 // Lifts the fault again when the test's scope ends.

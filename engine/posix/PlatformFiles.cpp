@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -16,35 +15,9 @@
 
 namespace kolvarin::platform {
 
-namespace faults {
-namespace {
-std::array<std::atomic<int>, static_cast<std::size_t>(Call::kCount)> injected{};
-}
-
-void Inject(Call call, int error) { injected[static_cast<std::size_t>(call)] = error; }
-
-namespace {
-char slowName[256];
-std::atomic<int> slowOpenDelay{0};
-}  // namespace
-
-void SlowDownOpening(const char* name, int milliseconds) {
-  slowOpenDelay.store(0);
-  std::snprintf(slowName, sizeof slowName, "%s", name);
-  slowOpenDelay.store(milliseconds, std::memory_order_release);
-}
-
-}  // namespace faults
-
 namespace {
 
-// True, with errno set, when a test has made this call fail.
-bool Faulted(faults::Call call) {
-  const int error = faults::injected[static_cast<std::size_t>(call)];
-  if (error == 0) return false;
-  errno = error;
-  return true;
-}
+using faults::Faulted;
 
 int Descriptor(FileHandle file) { return static_cast<int>(file); }
 
@@ -57,8 +30,7 @@ std::string FolderOf(const std::string& path);
 std::string NameOfPath(const std::string& path);
 
 void WaitIfSlowed(const std::string& path) {
-  const int delay = faults::slowOpenDelay.load(std::memory_order_acquire);
-  if (delay != 0 && NameOfPath(path) == faults::slowName) ::poll(nullptr, 0, delay);
+  if (const int delay = faults::DelayOfOpening(NameOfPath(path))) ::poll(nullptr, 0, delay);
 }
 
 // Opened without waiting for a FIFO's other end, then made to block as any file does: reads wait
@@ -244,7 +216,7 @@ std::int64_t FileSize(FileHandle file) {
 }
 
 bool SyncFile(FileHandle file) {
-  if (const int delay = faults::injected[static_cast<std::size_t>(faults::Call::kSlowSync)]) {
+  if (const int delay = faults::DelayOf(faults::Call::kSlowSync)) {
     ::poll(nullptr, 0, delay);
   }
   return !Faulted(faults::Call::kSync) && ::fsync(Descriptor(file)) == 0;
@@ -312,7 +284,7 @@ bool GivePermissions(FileHandle file, const std::string& model) {
 bool PrepareToReplace(FileHandle, const std::string&) { return true; }
 
 bool RenameOver(const std::string& from, const std::string& to) {
-  if (const int delay = faults::injected[static_cast<std::size_t>(faults::Call::kSlowRename)]) {
+  if (const int delay = faults::DelayOf(faults::Call::kSlowRename)) {
     ::poll(nullptr, 0, delay);
   }
   return ::rename(from.c_str(), to.c_str()) == 0;

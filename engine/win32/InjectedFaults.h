@@ -11,9 +11,14 @@ enum class Call {
   kCount
 };
 
-// The next `times` calls of `call` fail with `error` (a Windows error code). An injected
-// ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 leaves the old file under the backup name, as Windows does.
-// Tests only.
+// What the file seam asks before its calls: true, with the last error set, when the call is to
+// fail. Test builds answer from what a test injected (InjectedFaults.cpp); the program is linked
+// with an answer that is always no (NoFaults.cpp).
+bool Faulted(Call call);
+
+// Test builds only. The next `times` calls of `call` fail with `error` (a Windows error code). An
+// injected ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 leaves the old file under the backup name, as
+// Windows does.
 void Inject(Call call, unsigned long error, int times);
 
 // Lifts the fault again when the test's scope ends.

@@ -3,8 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <string>
 
 #include "InjectedFaults.h"
@@ -12,31 +10,9 @@
 
 namespace kolvarin::platform {
 
-namespace faults {
-namespace {
-std::array<std::atomic<unsigned long>, static_cast<std::size_t>(Call::kCount)> errors{};
-std::array<std::atomic<int>, static_cast<std::size_t>(Call::kCount)> left{};
-}  // namespace
-
-void Inject(Call call, unsigned long error, int times) {
-  errors[static_cast<std::size_t>(call)] = error;
-  left[static_cast<std::size_t>(call)] = times;
-}
-
-}  // namespace faults
-
 namespace {
 
-// True, with the last error set, when a test has made this call fail.
-bool Faulted(faults::Call call) {
-  const auto index = static_cast<std::size_t>(call);
-  int times = faults::left[index].load();
-  while (times > 0 && !faults::left[index].compare_exchange_weak(times, times - 1)) {
-  }
-  if (times <= 0) return false;
-  ::SetLastError(faults::errors[index]);
-  return true;
-}
+using faults::Faulted;
 
 HANDLE Handle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 FileHandle Wrap(HANDLE handle) {

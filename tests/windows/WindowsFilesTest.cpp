@@ -266,6 +266,35 @@ TEST(WindowsReplaceTest, EveryFailureKeepsTheOldOutputOrRetriesToTheNewOne) {
   }
 }
 
+TEST(WindowsReplaceTest, TheOldFilesCreationDateSurvives) {
+  TempDir dir;
+  const std::string path = dir.Write("out.csv", "old");
+  FILETIME created{};
+  SYSTEMTIME then{2001, 4, 0, 2, 9, 30, 0, 0};
+  ASSERT_TRUE(::SystemTimeToFileTime(&then, &created));
+  {
+    const HANDLE file = ::CreateFileW(Native(path).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(::SetFileTime(file, &created, nullptr, nullptr));
+    ::CloseHandle(file);
+  }
+  WIN32_FILE_ATTRIBUTE_DATA before{};
+  ASSERT_TRUE(::GetFileAttributesExW(Native(path).c_str(), GetFileExInfoStandard, &before));
+  if (::CompareFileTime(&before.ftCreationTime, &created) != 0) {
+    GTEST_SKIP() << "this file system keeps no creation date of its own (wine on Linux)";
+  }
+  const auto output = SafeOutput::Open(path);
+  ASSERT_TRUE(output && output->ReplacesByRename());
+  output->Stream().PutChar('n');
+  ASSERT_TRUE(output->Commit());
+  output->Close();
+  WIN32_FILE_ATTRIBUTE_DATA after{};
+  ASSERT_TRUE(::GetFileAttributesExW(Native(path).c_str(), GetFileExInfoStandard, &after));
+  EXPECT_EQ(::CompareFileTime(&after.ftCreationTime, &created), 0);
+  EXPECT_EQ(ReadFileBytes(path), "n");
+}
+
 // The names in a folder with their attributes, the hidden ones included.
 std::vector<std::pair<std::string, DWORD>> Listing(const std::string& folder) {
   std::vector<std::pair<std::string, DWORD>> found;
