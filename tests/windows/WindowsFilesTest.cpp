@@ -266,6 +266,23 @@ TEST(WindowsReplaceTest, EveryFailureKeepsTheOldOutputOrRetriesToTheNewOne) {
   }
 }
 
+// A file with a second name is written in place; its flush to the disk is what says it is whole.
+TEST(WindowsReplaceTest, AFailedFlushOfAnInPlaceOutputIsAnError) {
+  TempDir dir;
+  const std::string path = dir.Write("out.csv", "old");
+  if (!::CreateHardLinkW(Native(dir.PathOf("other.csv")).c_str(), Native(path).c_str(), nullptr)) {
+    GTEST_SKIP() << "no hard links here";
+  }
+  const auto output = SafeOutput::Open(path);
+  ASSERT_TRUE(output);
+  ASSERT_FALSE(output->ReplacesByRename());
+  output->Stream().PutChar('n');
+  const platform::faults::Injected fault(platform::faults::Call::kFlush, ERROR_WRITE_FAULT, 1);
+  EXPECT_FALSE(output->Commit());
+  output->Close();
+  EXPECT_EQ(FolderEntries(dir.path()), (Names{"other.csv", "out.csv"}));
+}
+
 TEST(WindowsReplaceTest, TheOldFilesCreationDateSurvives) {
   TempDir dir;
   const std::string path = dir.Write("out.csv", "old");
