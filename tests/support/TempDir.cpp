@@ -99,8 +99,13 @@ int OpenDescriptorCount() {
 #else
 int OpenDescriptorCount() {
   int count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    ++count;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    // glibc's malloc reads /proc/sys/vm/overcommit_memory once, from whichever thread first
+    // trims a heap: a job's thread may do it as it exits, after its work has ended. A descriptor
+    // that is gone by the time it is looked at was no file left open either.
+    if (!error && !target.starts_with("/proc/sys/")) ++count;
   }
   return count;
 }
