@@ -23,6 +23,7 @@
 #include "ConversionCommand.h"
 #include "ConvertRecords.h"
 #include "SafeOutput.h"
+#include "TestSwitches.h"
 
 namespace {
 
@@ -260,7 +261,7 @@ int main(int argc, char** argv) {
       folder = argv[i] + 9;  // /dev/shm, say, to time without a disk
     } else if (std::strncmp(argv[i], "--buffer-kib=", 13) == 0) {
       // To choose the streams' block size by measurement.
-      TextStream::UseBufferSizeForTesting(std::strtoull(argv[i] + 13, nullptr, 10) * 1024);
+      kolvarin::testing::UseStreamBufferSize(std::strtoull(argv[i] + 13, nullptr, 10) * 1024);
     } else {
       rest.push_back(argv[i]);
     }

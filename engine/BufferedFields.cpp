@@ -1,6 +1,6 @@
 #include "BufferedFields.h"
 
-#include "ConverterPaths.h"
+#include "TestSwitches.h"
 #include "VectorSupport.h"
 
 #ifdef KOLVARIN_X86
@@ -77,7 +77,8 @@ __attribute__((target("ssse3,popcnt"))) std::size_t ConvertWithSsse3(TextStream&
 std::size_t ConvertBufferedFields(TextStream& data, TextStream& output, const FieldLayout& layout,
                                   std::size_t first, char separator) {
   // A LF separator must become CR LF, which only the byte-by-byte path does.
-  if (separator == '\n' || FastestConverterPath() == ConverterPath::kBytes || !vector::HaveSsse3())
+  if (separator == '\n' || switches::FastestConverterPath() == ConverterPath::kBytes ||
+      !vector::HaveSsse3())
     return first;
   return ConvertWithSsse3(data, output, layout, first, separator);
 }

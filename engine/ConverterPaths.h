@@ -11,8 +11,4 @@ enum class ConverterPath {
   kBytes
 };
 
-// The fastest path the converter may take from now on; kWholeRecords, all of them, by default.
-void ForceConverterPath(ConverterPath path);
-ConverterPath FastestConverterPath();
-
 }  // namespace kolvarin

@@ -69,7 +69,7 @@ __attribute__((target("avx2,bmi"))) std::size_t ApplyAvx2(const char* from, std:
 }  // namespace
 
 std::size_t ApplyReadRules(const char* from, std::size_t size, char* to, bool& ended) {
-  if (vector::HaveAvx2()) return ApplyAvx2(from, size, to, ended);
+  if (vector::HaveAvx2() && !switches::PlainReadRules()) return ApplyAvx2(from, size, to, ended);
   return ApplyByteByByte(from, size, to, 0, ended);
 }
 

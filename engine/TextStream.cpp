@@ -6,17 +6,15 @@
 #include <utility>
 
 #include "ReadRules.h"
+#include "TestSwitches.h"
 
 namespace kolvarin {
 
 namespace {
 
-std::atomic<std::size_t> bufferSizeForTesting{0};
 const std::atomic<bool> never{false};
 
 }  // namespace
-
-void TextStream::UseBufferSizeForTesting(std::size_t size) { bufferSizeForTesting = size; }
 
 TextStream::TextStream(platform::FileHandle file, Direction direction,
                        std::unique_ptr<char[]> buffer, std::size_t size)
@@ -34,7 +32,7 @@ TextStream::~TextStream() { Close(); }
 
 std::unique_ptr<TextStream> TextStream::Adopt(platform::FileHandle file, Direction direction) {
   if (file == platform::kNoFile) return nullptr;
-  const std::size_t forced = bufferSizeForTesting;
+  const std::size_t forced = switches::StreamBufferSize();
   const std::size_t size = forced != 0 ? forced : kBufferSize;
   // A reading stream reads into a second block, from which the reading rules copy.
   const std::size_t total = size + kSlack + (direction == Direction::kRead ? size : 0);

@@ -89,10 +89,6 @@ class TextStream {
   // whatever spelling, symbolic link or hard link.
   bool IsSameFileAs(const std::string& path) const;
 
-  // For tests: streams opened from now on use buffers of that size (0: kBufferSize), so that
-  // buffer edges can be met with little data.
-  static void UseBufferSizeForTesting(std::size_t size);
-
   // A read error counts as the end of the data, but is remembered here; so does a regular file
   // whose end comes before the size it had when it was opened (it was cut short meanwhile).
   bool ReadFailed() const { return readFailed_; }

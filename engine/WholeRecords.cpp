@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ConverterPaths.h"
+#include "TestSwitches.h"
 #include "VectorSupport.h"
 
 namespace kolvarin {
@@ -65,7 +65,7 @@ WholeRecords::WholeRecords(const FieldLayout& layout, char separator)
     : layout_(layout), separator_(separator) {
   for (std::size_t field = 0; field < layout.count; ++field) recordWidth_ += layout.widths[field];
   // A LF separator must become CR LF, which only PutChar does.
-  const ConverterPath path = FastestConverterPath();
+  const ConverterPath path = switches::FastestConverterPath();
   if ((path != ConverterPath::kWholeRecords && path != ConverterPath::kWholeRecordsSsse3) ||
       !vector::HaveSsse3() || layout.count == 0 || recordWidth_ > kMaxRecordWidth ||
       separator == '\n') {

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "ConvertRecords.h"
-#include "ConverterPaths.h"
 #include "EngineRun.h"
 #include "PlainModel.h"
 #include "TempDir.h"
+#include "TestSwitches.h"
 
 namespace kolvarin {
 namespace {
@@ -112,12 +112,12 @@ class ConvertRecordsPropertyTest
     : public ::testing::TestWithParam<std::tuple<ConverterPath, std::size_t>> {
  protected:
   void SetUp() override {
-    ForceConverterPath(std::get<0>(GetParam()));
-    TextStream::UseBufferSizeForTesting(std::get<1>(GetParam()));
+    testing::ForceConverterPath(std::get<0>(GetParam()));
+    testing::UseStreamBufferSize(std::get<1>(GetParam()));
   }
   void TearDown() override {
-    ForceConverterPath(ConverterPath::kWholeRecords);
-    TextStream::UseBufferSizeForTesting(0);
+    testing::ForceConverterPath(ConverterPath::kWholeRecords);
+    testing::UseStreamBufferSize(0);
   }
   std::size_t BufferSize() const {
     return std::get<1>(GetParam()) != 0 ? std::get<1>(GetParam()) : TextStream::kBufferSize;

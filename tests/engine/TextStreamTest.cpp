@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ReadRules.h"
 #include "TempDir.h"
+#include "TestSwitches.h"
 
 namespace kolvarin {
 namespace {
@@ -65,6 +67,56 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"CrLfAcrossTheBufferEdge", kBlock.substr(1) + "\r\ny", kBlock.substr(1) + "\ny"},
         ReadCase{"CtrlZInTheSecondBuffer", kBlock + "ab\x1a" + "cd", kBlock + "ab"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The reading rules with a CR, a CR pair and a Ctrl-Z at every offset across two 32-byte steps,
+// through the vector path and through the plain one, forced, so that both are pinned.
+TEST(ReadRulesOffsetTest, CrAndCtrlZAtEveryOffsetOnBothPaths) {
+  constexpr std::size_t kSize = 100;
+  std::string plain(kSize, ' ');
+  for (std::size_t i = 0; i < kSize; ++i) plain[i] = static_cast<char>('a' + i % 26);
+  // As a stream holds them: room past both ends for what vector code reads and writes.
+  const auto apply = [](const std::string& raw, bool& ended) {
+    std::vector<char> from(raw.size() + 64), to(raw.size() + 64);
+    std::copy(raw.begin(), raw.end(), from.begin());
+    ended = false;
+    return std::string(to.data(), ApplyReadRules(from.data(), raw.size(), to.data(), ended));
+  };
+  for (const bool plainRules : {false, true}) {
+    testing::UsePlainReadRules(plainRules);
+    for (std::size_t at = 0; at <= 64; ++at) {
+      SCOPED_TRACE(std::string(plainRules ? "plain" : "vector") + " rules, offset " +
+                   std::to_string(at));
+      bool ended = false;
+      std::string raw = plain;
+      raw[at] = '\r';
+      std::string kept = plain;
+      kept.erase(at, 1);
+      EXPECT_EQ(apply(raw, ended), kept);
+      EXPECT_FALSE(ended);
+
+      raw = plain;
+      raw.replace(at, 2, "\r\r");
+      kept = plain;
+      kept.erase(at, 2);
+      EXPECT_EQ(apply(raw, ended), kept);
+
+      raw = plain;
+      raw[at] = '\x1a';
+      raw[kSize - 1] = '\r';  // after the end of the data: never looked at
+      EXPECT_EQ(apply(raw, ended), plain.substr(0, at));
+      EXPECT_TRUE(ended);
+
+      if (at > 0) {
+        raw = plain;
+        raw[at - 1] = '\r';
+        raw[at] = '\x1a';
+        EXPECT_EQ(apply(raw, ended), plain.substr(0, at - 1));
+        EXPECT_TRUE(ended);
+      }
+    }
+  }
+  testing::UsePlainReadRules(false);
+}
 
 TEST(GetStringTest, StopsAfterLineFeedAndAtTheEnd) {
   TempDir dir;

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "ConverterPaths.h"
 #include "EngineRun.h"
 #include "PlainModel.h"
 #include "TempDir.h"
+#include "TestSwitches.h"
 #include "TextStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   static constexpr kolvarin::ConverterPath kPaths[] = {
       kolvarin::ConverterPath::kWholeRecords, kolvarin::ConverterPath::kWholeRecordsSsse3,
       kolvarin::ConverterPath::kFields, kolvarin::ConverterPath::kBytes};
-  kolvarin::ForceConverterPath(kPaths[bytes[0] >> 1 & 3]);
+  kolvarin::testing::ForceConverterPath(kPaths[bytes[0] >> 1 & 3]);
   static constexpr std::size_t kBufferSizes[] = {0, 512, 61, 7};
-  kolvarin::TextStream::UseBufferSizeForTesting(kBufferSizes[bytes[0] >> 3 & 3]);
+  kolvarin::testing::UseStreamBufferSize(kBufferSizes[bytes[0] >> 3 & 3]);
   const std::size_t definitionLength =
       std::min<std::size_t>((bytes[1] | bytes[2] << 8) % 1024, size - 3);
   const std::string_view definition = input.substr(3, definitionLength);

@@ -21,11 +21,11 @@
 
 #include <gtest/gtest.h>
 
-#include "ConverterPaths.h"
 #include "FakeWindow.h"
 #include "InjectedFaults.h"
 #include "SafeOutput.h"
 #include "TempDir.h"
+#include "TestSwitches.h"
 
 namespace kolvarin {
 namespace {
@@ -547,7 +547,7 @@ TEST(FailedConversionTest, FirstFailedWriteStopsTheReadingOnEveryPath) {
   const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
   for (const ConverterPath path : {ConverterPath::kWholeRecords, ConverterPath::kWholeRecordsSsse3,
                                    ConverterPath::kFields, ConverterPath::kBytes}) {
-    ForceConverterPath(path);
+    testing::ForceConverterPath(path);
     struct rlimit cut = saved;
     cut.rlim_cur = 1;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cut), 0);
@@ -561,7 +561,7 @@ TEST(FailedConversionTest, FirstFailedWriteStopsTheReadingOnEveryPath) {
     ASSERT_FALSE(window.progress.empty());
     EXPECT_LE(window.progress.back(), 2 * TextStream::kBufferSize) << static_cast<int>(path);
   }
-  ForceConverterPath(ConverterPath::kWholeRecords);
+  testing::ForceConverterPath(ConverterPath::kWholeRecords);
   std::signal(SIGXFSZ, previousHandler);
 }
 
