@@ -3,6 +3,7 @@
 // once a line, so most steps copy 32 bytes with a handful of instructions.
 #include "ReadRules.h"
 
+#include "TestSwitches.h"
 #include "VectorSupport.h"
 
 namespace kolvarin {
