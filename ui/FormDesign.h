@@ -53,6 +53,9 @@ inline constexpr std::string_view kDefinitionFileFilter =
 inline constexpr std::string_view kOpenDialogFilter = "SASデータファイル(*.dat)|*.dat";
 inline constexpr std::string_view kSaveDialogFilter = "csvファイル|*.csv";
 inline constexpr std::string_view kSaveDialogDefaultExt = "csv";
+// Both file buttons say "選択"; a screen reader tells them apart by these.
+inline constexpr std::string_view kChooseDataFileDescription = "SASデータファイルを選択";
+inline constexpr std::string_view kChooseDefinitionFileDescription = "データ定義ファイルを選択";
 }  // namespace form1
 
 // What the progress window says the job is doing.

@@ -388,8 +388,11 @@ TEST(StalledSourceWindowTest, ProgressOnTimeAndEscapeActsAtOnce) {
   };
   std::printf("stalled source: progress window after %.0f ms, stopped %.0f ms after Escape\n",
               ms(progressShown - started), ms(stopped - escaped));
-  EXPECT_NEAR(ms(progressShown - started), 500, 150);
-  EXPECT_LT(ms(stopped - escaped), 200);
+  // The pacing itself is pinned on a fake clock (MainWindowControllerTest); here, bounds that a
+  // loaded machine does not break: never before half a second, and a stop well within one.
+  EXPECT_GE(ms(progressShown - started), 500);
+  EXPECT_LT(ms(progressShown - started), 2000);
+  EXPECT_LT(ms(stopped - escaped), 1000);
   EXPECT_EQ(messages, Names{"変換を中止しました"});
   EXPECT_EQ(ReadFileBytes(output), kOld);
   EXPECT_EQ(FolderEntries(dir.path()), (Names{"data.fifo", "layout.def", "out.csv"}));

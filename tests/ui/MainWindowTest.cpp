@@ -502,6 +502,18 @@ TEST(AccessibilityTest, BoxesAreNamedByTheirLabels) {
   }
 }
 
+TEST(AccessibilityTest, TheTwoFileButtonsAreToldApart) {
+  TForm1 form;
+  for (const auto& [button, description] :
+       {std::pair<QWidget*, QString>{form.Button1, "SASデータファイルを選択"},
+        {form.Button2, "データ定義ファイルを選択"}}) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "選択");
+    EXPECT_EQ(accessible->text(QAccessible::Description), description);
+  }
+}
+
 TEST(MethodListTest, RowsFitTheirTextAndTheListDropsDownBelow) {
   TForm1 form;
   form.show();

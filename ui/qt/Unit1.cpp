@@ -98,6 +98,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, FlagsFor(Form1Design().border)
   Label1->setBuddy(Edit1);
   Label2->setBuddy(Edit2);
   Label3->setBuddy(ComboBox1);
+  Button1->setAccessibleDescription(FromUtf8(form1::kChooseDataFileDescription));
+  Button2->setAccessibleDescription(FromUtf8(form1::kChooseDefinitionFileDescription));
   setAcceptDrops(true);
   Edit1->installEventFilter(this);
   Edit2->installEventFilter(this);

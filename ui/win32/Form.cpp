@@ -1,6 +1,7 @@
 #include "Form.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <exception>
@@ -351,6 +352,18 @@ void TForm::NameBy(HWND label, HWND control) {
   const HWND before = ::GetWindow(control, GW_HWNDPREV);
   ::SetWindowPos(label, before != nullptr ? before : HWND_TOP, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TForm::Describe(HWND control, std::string_view description) {
+  IAccPropServices* services = nullptr;
+  if (FAILED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IAccPropServices, reinterpret_cast<void**>(&services)))) {
+    return;  // no accessibility services: nothing to tell them
+  }
+  // The annotation stays with the window until it is destroyed.
+  services->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                           PROPID_ACC_DESCRIPTION, platform::Utf16(description).c_str());
+  services->Release();
 }
 
 void TForm::ShowAsTooltip(HWND edit) {

@@ -26,6 +26,8 @@ class TForm {
 
   // The label a screen reader names `control` by: the static text just before it in z-order.
   static void NameBy(HWND label, HWND control);
+  // What a screen reader says of `control` besides its name (an accessibility annotation).
+  static void Describe(HWND control, std::string_view description);
   // The whole text of an edit as its tooltip, for a path too long to show.
   void ShowAsTooltip(HWND edit);
 

@@ -29,6 +29,8 @@ TForm1::TForm1(HWND owner) : TForm(Form1Design(), owner) {
   NameBy(Label1, Edit1);
   NameBy(Label2, Edit2);
   NameBy(Label3, ComboBox1);
+  Describe(Button1, form1::kChooseDataFileDescription);
+  Describe(Button2, form1::kChooseDefinitionFileDescription);
   ::DragAcceptFiles(Handle(), TRUE);
 
   OpenDialog1.Filter = form1::kOpenDialogFilter;
