@@ -138,7 +138,7 @@ __attribute__((target("ssse3"), always_inline)) inline std::size_t Squeeze8(__m1
 // lands in the row once, and neither a separator nor a gap is a LF, so one look at each row chunk
 // finds it. They read up to 15 bytes past the record and write up to 8 past the row; both ends
 // have that room.
-__attribute__((target("avx2,popcnt"), always_inline)) inline std::size_t WholeRecords::BuildRowAvx2(
+__attribute__((target("avx2,popcnt"))) inline std::size_t WholeRecords::BuildRowAvx2(
     const char* record, char* row) const {
   const __m256i spaces = _mm256_set1_epi8(' ');
   const __m256i stops = _mm256_set1_epi8('.');
@@ -169,8 +169,8 @@ __attribute__((target("avx2,popcnt"), always_inline)) inline std::size_t WholeRe
   return _mm256_movemask_epi8(anyLineFeed) == 0 ? written : kNotWhole;
 }
 
-__attribute__((target("ssse3,popcnt"), always_inline)) inline std::size_t
-WholeRecords::BuildRowSsse3(const char* record, char* row) const {
+__attribute__((target("ssse3,popcnt"))) inline std::size_t WholeRecords::BuildRowSsse3(
+    const char* record, char* row) const {
   const __m128i spaces = _mm_set1_epi8(' ');
   const __m128i stops = _mm_set1_epi8('.');
   const __m128i lineFeeds = _mm_set1_epi8('\n');
@@ -196,35 +196,37 @@ WholeRecords::BuildRowSsse3(const char* record, char* row) const {
 }
 
 // One record after another with the row builder inlined, so that its constants stay in
-// registers: what a record costs beyond its bytes is a few instructions.
-#define KOLVARIN_RUN_RECORDS(BUILD)                                                \
-  const std::size_t recordLength = recordWidth_ + 1;                               \
-  const std::size_t rowRoom = rowLength_ + 2;                                      \
-  std::size_t used = 0;                                                            \
-  while (data.size() - used >= recordLength && room.size() - written >= rowRoom) { \
-    const char* record = data.data() + used;                                       \
-    if (record[recordWidth_] != '\n') break;                                       \
-    char* row = room.data() + written;                                             \
-    const std::size_t length = BUILD(record, row);                                 \
-    if (length == kNotWhole) break;                                                \
-    row[length] = '\r';                                                            \
-    row[length + 1] = '\n';                                                        \
-    written += length + 2;                                                         \
-    used += recordLength;                                                          \
-  }                                                                                \
+// registers: what a record costs beyond its bytes is a few instructions. Each wide variant below
+// flattens it, so that the builder is inlined where its instructions are allowed.
+template <std::size_t (WholeRecords::*BuildRow)(const char*, char*) const>
+inline std::size_t WholeRecords::RunRecords(std::string_view data, std::span<char> room,
+                                            std::size_t& written) const {
+  const std::size_t recordLength = recordWidth_ + 1;
+  const std::size_t rowRoom = rowLength_ + 2;
+  std::size_t used = 0;
+  while (data.size() - used >= recordLength && room.size() - written >= rowRoom) {
+    const char* record = data.data() + used;
+    if (record[recordWidth_] != '\n') break;
+    char* row = room.data() + written;
+    const std::size_t length = (this->*BuildRow)(record, row);
+    if (length == kNotWhole) break;
+    row[length] = '\r';
+    row[length + 1] = '\n';
+    written += length + 2;
+    used += recordLength;
+  }
   return used;
-
-__attribute__((target("avx2,popcnt"))) std::size_t WholeRecords::RunAvx2(
-    std::string_view data, std::span<char> room, std::size_t& written) const {
-  KOLVARIN_RUN_RECORDS(BuildRowAvx2);
 }
 
-__attribute__((target("ssse3,popcnt"))) std::size_t WholeRecords::RunSsse3(
+__attribute__((target("avx2,popcnt"), flatten)) std::size_t WholeRecords::RunAvx2(
     std::string_view data, std::span<char> room, std::size_t& written) const {
-  KOLVARIN_RUN_RECORDS(BuildRowSsse3);
+  return RunRecords<&WholeRecords::BuildRowAvx2>(data, room, written);
 }
 
-#undef KOLVARIN_RUN_RECORDS
+__attribute__((target("ssse3,popcnt"), flatten)) std::size_t WholeRecords::RunSsse3(
+    std::string_view data, std::span<char> room, std::size_t& written) const {
+  return RunRecords<&WholeRecords::BuildRowSsse3>(data, room, written);
+}
 
 std::size_t WholeRecords::Run(std::string_view data, std::span<char> room,
                               std::size_t& written) const {

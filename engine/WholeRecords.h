@@ -40,6 +40,8 @@ class WholeRecords {
   // Converts the whole records at the front of `data` into `room`, rows with their CR LF, for as
   // long as both last; returns the bytes of `data` used, and adds the bytes stored to `written`.
   std::size_t Run(std::string_view data, std::span<char> room, std::size_t& written) const;
+  template <std::size_t (WholeRecords::*BuildRow)(const char*, char*) const>
+  std::size_t RunRecords(std::string_view data, std::span<char> room, std::size_t& written) const;
   std::size_t RunAvx2(std::string_view data, std::span<char> room, std::size_t& written) const;
   std::size_t RunSsse3(std::string_view data, std::span<char> room, std::size_t& written) const;
   // Converts the whole records at the front of `records` into the output; returns the bytes of
