@@ -118,6 +118,33 @@ TEST(ReadRulesOffsetTest, CrAndCtrlZAtEveryOffsetOnBothPaths) {
   testing::UsePlainReadRules(false);
 }
 
+class RecordingWatcher : public TextStream::Watcher {
+ public:
+  bool GoOn(std::uint64_t bytesRead) override {
+    reports.push_back(bytesRead);
+    return true;
+  }
+  std::vector<std::uint64_t> reports;
+};
+
+TEST(ProgressTest, WatcherHearsAtEveryIntervalAndAtTheEnd) {
+  TempDir dir;
+  std::string data;
+  while (data.size() < (1u << 20)) data += "AB 1.5\r\n";
+  const auto stream = TextStream::OpenRead(dir.Write("data.dat", data));
+  ASSERT_TRUE(stream);
+  RecordingWatcher watcher;
+  stream->Watch(&watcher);
+  while (stream->GetChar() != TextStream::kEndOfData) {
+  }
+  ASSERT_GE(watcher.reports.size(), data.size() / TextStream::kBufferSize);
+  EXPECT_TRUE(std::is_sorted(watcher.reports.begin(), watcher.reports.end()));
+  EXPECT_EQ(watcher.reports.back(), data.size());
+  for (std::size_t i = 1; i < watcher.reports.size(); ++i) {
+    EXPECT_LE(watcher.reports[i] - watcher.reports[i - 1], TextStream::kBufferSize);
+  }
+}
+
 TEST(GetStringTest, StopsAfterLineFeedAndAtTheEnd) {
   TempDir dir;
   const auto stream = TextStream::OpenRead(dir.Write("in", "ab\ncd"));

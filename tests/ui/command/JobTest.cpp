@@ -48,32 +48,6 @@ FakeWindow Prepared(const TempDir& dir, const std::string& data) {
   return window;
 }
 
-class RecordingWatcher : public TextStream::Watcher {
- public:
-  bool GoOn(std::uint64_t bytesRead) override {
-    reports.push_back(bytesRead);
-    return true;
-  }
-  std::vector<std::uint64_t> reports;
-};
-
-TEST(ProgressTest, WatcherHearsAtEveryIntervalAndAtTheEnd) {
-  TempDir dir;
-  const std::string data = ManyRecords(1 << 20);
-  const auto stream = TextStream::OpenRead(dir.Write("data.dat", data));
-  ASSERT_TRUE(stream);
-  RecordingWatcher watcher;
-  stream->Watch(&watcher);
-  while (stream->GetChar() != TextStream::kEndOfData) {
-  }
-  ASSERT_GE(watcher.reports.size(), data.size() / TextStream::kBufferSize);
-  EXPECT_TRUE(std::is_sorted(watcher.reports.begin(), watcher.reports.end()));
-  EXPECT_EQ(watcher.reports.back(), data.size());
-  for (std::size_t i = 1; i < watcher.reports.size(); ++i) {
-    EXPECT_LE(watcher.reports[i] - watcher.reports[i - 1], TextStream::kBufferSize);
-  }
-}
-
 TEST(ConversionJobTest, ProgressRisesToTheWholeFile) {
   TempDir dir;
   const std::string data = ManyRecords(8 << 20);
