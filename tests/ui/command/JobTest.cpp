@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Job.h"
 #include "FakeWindow.h"
 #include "FifoFeeder.h"
+#include "Job.h"
 #include "TempDir.h"
 #include "TextStream.h"
 
@@ -24,10 +24,10 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 using testing::FakeWindow;
-using testing::RunConversionCommand;
 using testing::FolderEntries;
 using testing::OpenDescriptorCount;
 using testing::ReadFileBytes;
+using testing::RunConversionCommand;
 using testing::TempDir;
 using Names = std::vector<std::string>;
 
@@ -127,7 +127,8 @@ TEST_F(StalledSourceTest, StopEndsAWaitingReadAtOnce) {
   std::atomic<std::uint64_t> taken{0};
   const auto job = StartReading(taken);
   // Let it take what there is and settle into waiting.
-  for (int wait = 0; wait < 2500 && taken < 4096; ++wait) std::this_thread::sleep_for(milliseconds(2));
+  for (int wait = 0; wait < 2500 && taken < 4096; ++wait)
+    std::this_thread::sleep_for(milliseconds(2));
   EXPECT_FALSE(job->WaitFor(milliseconds(100))) << "a stalled source ended the job by itself";
   const auto asked = steady_clock::now();
   EXPECT_TRUE(job->RequestStop());
