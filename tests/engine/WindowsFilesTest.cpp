@@ -181,14 +181,13 @@ TEST(WindowsFilesTest, AReplacedOutputKeepsItsAttributes) {
     DWORD before;
     DWORD after;  // without the archive bit, which any write may set
   };
+  // A read-only output is refused before anything is written; once its attribute is cleared it
+  // is the normal row.
+  constexpr DWORD kHiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   for (const Case c : {Case{FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN},
-                       Case{FILE_ATTRIBUTE_READONLY, 0},  // cleared before converting
-                       Case{FILE_ATTRIBUTE_NORMAL, 0}}) {
+                       Case{kHiddenSystem, kHiddenSystem}, Case{FILE_ATTRIBUTE_NORMAL, 0}}) {
     const std::string path = dir.Write("out.csv", "old");
     ASSERT_TRUE(::SetFileAttributesW(Native(path).c_str(), c.before));
-    if (c.before == FILE_ATTRIBUTE_READONLY) {
-      ASSERT_TRUE(::SetFileAttributesW(Native(path).c_str(), FILE_ATTRIBUTE_NORMAL));
-    }
     const auto output = SafeOutput::Open(path);
     ASSERT_TRUE(output && output->ReplacesByRename());
     output->Stream().PutChar('n');
