@@ -26,11 +26,14 @@ bool Usable(const std::string& path) {
   return !path.empty() && path.find('\0') == std::string::npos;
 }
 
-std::string FolderOf(const std::string& path);
-std::string NameOfPath(const std::string& path);
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 void WaitIfSlowed(const std::string& path) {
-  if (const int delay = faults::DelayOfOpening(NameOfPath(path))) ::poll(nullptr, 0, delay);
+  if (const int delay = faults::DelayOfOpening(NameOf(path))) ::poll(nullptr, 0, delay);
 }
 
 // Opened without waiting for a FIFO's other end, then made to block as any file does: reads wait
@@ -41,13 +44,10 @@ FileHandle OpenFile(const std::string& path, int flags, const std::atomic<bool>*
   WaitIfSlowed(path);
   const int nonBlocking = (flags & O_ACCMODE) == O_RDONLY || stop != nullptr ? O_NONBLOCK : 0;
   int fd;
-  for (;;) {
-    fd = ::open(path.c_str(), flags | nonBlocking | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno == EINTR) {
-      if (fd >= 0) break;
-      continue;
-    }
-    if (errno != ENXIO || nonBlocking == 0 || stop->load()) return kNoFile;
+  while ((fd = ::open(path.c_str(), flags | nonBlocking | O_CLOEXEC, 0666)) < 0) {
+    if (errno == EINTR) continue;
+    // A device without its driver says ENXIO too; only a writer with a stop waits for a reader.
+    if (errno != ENXIO || stop == nullptr || stop->load()) return kNoFile;
     ::poll(nullptr, 0, kStopCheckMilliseconds);
   }
   struct stat status {};
@@ -57,17 +57,6 @@ FileHandle OpenFile(const std::string& path, int flags, const std::atomic<bool>*
     return kNoFile;
   }
   return fd;
-}
-
-std::string NameOfPath(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace
@@ -292,7 +281,10 @@ bool RenameOver(const std::string& from, const std::string& to) {
 
 void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
 
-std::string NameOf(const std::string& path) { return NameOfPath(path); }
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 std::string FolderPart(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');

@@ -1,8 +1,10 @@
 #include "TextStream.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -260,6 +262,24 @@ TEST(OpenTest, FailuresReturnNoStreamAndLeaveNothingOpen) {
     EXPECT_FALSE(TextStream::OpenWrite(path)) << path;
   }
   EXPECT_FALSE(std::filesystem::exists(missingFolder));
+  EXPECT_EQ(OpenDescriptorCount(), descriptors);
+}
+
+// A device node whose driver is missing refuses to open with ENXIO, the error a FIFO without a
+// reader gives a writer that is not to wait: for reading and for writing without a stop, that is
+// a plain failure.
+TEST(OpenTest, ADeviceWithoutItsDriverIsAFailedOpen) {
+  TempDir dir;
+  const std::string device = dir.PathOf("no-driver");
+  // Major 240 is kept for local use, and nothing here registers it.
+  if (::mknod(device.c_str(), S_IFCHR | 0600, makedev(240, 0)) != 0) {
+    GTEST_SKIP() << "no device node can be made here";
+  }
+  const int descriptors = OpenDescriptorCount();
+  EXPECT_FALSE(TextStream::OpenRead(device));
+  EXPECT_FALSE(TextStream::OpenWrite(device));
+  const std::atomic<bool> stop{true};
+  EXPECT_FALSE(TextStream::OpenWrite(device, &stop));
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 

@@ -57,7 +57,6 @@ class Job : public JobControl {
 
   // Asks the work to stop; false when it has passed its point of no return and runs to its end.
   bool RequestStop();
-  bool Stopping() const { return gate_.load() == kStopAsked; }
   bool PastPointOfNoReturn() const { return gate_.load() == kPassed; }
   JobStage Stage() const { return stage_.load(std::memory_order_relaxed); }
   std::uint64_t Done() const { return done_.load(std::memory_order_relaxed); }

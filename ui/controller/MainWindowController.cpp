@@ -119,12 +119,12 @@ bool MainWindowController::RunJob(Job::Work work) {
       shownAt = now - ProgressPacing::kUpdateEvery;
     }
     // A stop is acknowledged at once; the figures change a few times a second.
-    const bool stopNews = job->Stopping() && !stopShown;
+    const bool stopNews = job->StopAsked() && !stopShown;
     if (restore.progressShown && (stopNews || now - shownAt >= ProgressPacing::kUpdateEvery)) {
-      window_.ShowProgress(text.Describe(job->Stage(), job->Stopping(), job->PastPointOfNoReturn(),
+      window_.ShowProgress(text.Describe(job->Stage(), job->StopAsked(), job->PastPointOfNoReturn(),
                                          job->Done(), job->Total(), now));
       shownAt = now;
-      stopShown = job->Stopping();
+      stopShown = job->StopAsked();
     }
   }
   return true;

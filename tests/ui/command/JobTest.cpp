@@ -150,7 +150,7 @@ TEST(JobRulesTest, AStopBeforeThePointOfNoReturnWinsAndNoneAfterIt) {
     passed = job.PassPointOfNoReturn();
   });
   EXPECT_TRUE(stopped->RequestStop());
-  EXPECT_TRUE(stopped->Stopping());
+  EXPECT_TRUE(stopped->StopAsked());
   release = true;
   ASSERT_TRUE(stopped->WaitFor(std::chrono::seconds(10)));
   EXPECT_FALSE(passed) << "a stop asked first must keep the old output";

@@ -65,17 +65,26 @@ class StatisticsPackagesTest : public ::testing::Test {
     ASSERT_EQ(window.shown, std::vector<std::string>{"complete!"});
   }
 
+  // Writes the README's block of that language to `file` beside the outputs, runs `command` on it
+  // there, and returns what it printed; a missing block or a failed run fails the test.
+  std::string RunReadmeSnippet(const std::string& language, const std::string& file,
+                               const std::string& command) {
+    const std::string snippet = Snippet(language);
+    EXPECT_FALSE(snippet.empty()) << "no " << language << " block in the README";
+    dir_.Write(file, snippet);
+    std::string printed;
+    EXPECT_EQ(RunIn(dir_.path(), command, printed), 0) << printed;
+    return printed;
+  }
+
   TempDir dir_;
 };
 
 TEST_F(StatisticsPackagesTest, PsppReadsTheSpssOutputWithEveryValueRightAndNoWarning) {
   if (!Installed("pspp")) GTEST_SKIP() << "pspp is not installed (./scripts/test installs it)";
   Convert("sas->spss", "survey-spss.dat");
-  const std::string syntax = Snippet("spss");
-  ASSERT_FALSE(syntax.empty()) << "no spss block in the README";
-  dir_.Write("read.sps", syntax);
-  std::string printed;
-  ASSERT_EQ(RunIn(dir_.path(), "pspp -O format=csv -o list.csv read.sps", printed), 0) << printed;
+  const std::string printed =
+      RunReadmeSnippet("spss", "read.sps", "pspp -O format=csv -o list.csv read.sps");
   const std::string listed = ReadFileBytes(dir_.PathOf("list.csv"));
   for (const std::string& said : {printed, listed}) {
     EXPECT_EQ(said.find("warning"), std::string::npos) << said;
@@ -92,12 +101,7 @@ TEST_F(StatisticsPackagesTest, PsppReadsTheSpssOutputWithEveryValueRightAndNoWar
 TEST_F(StatisticsPackagesTest, PythonsCsvModuleReadsTheCsvOutput) {
   if (!Installed("python3")) GTEST_SKIP() << "python3 is not installed";
   Convert("sas->csv", "survey.csv");
-  const std::string script = Snippet("python");
-  ASSERT_FALSE(script.empty()) << "no python block in the README";
-  dir_.Write("read.py", script);
-  std::string printed;
-  ASSERT_EQ(RunIn(dir_.path(), "PYTHONIOENCODING=utf-8 python3 read.py", printed), 0) << printed;
-  EXPECT_EQ(printed,
+  EXPECT_EQ(RunReadmeSnippet("python", "read.py", "PYTHONIOENCODING=utf-8 python3 read.py"),
             "['001', '佐藤一', '1', '34', '125']\n"
             "['002', '鈴木花', '2', '07', '1000']\n"
             "['003', '高橋\\u3000', '1', '', '37']\n");
