@@ -5,25 +5,47 @@
 
 namespace kolvarin::bench {
 
+namespace {
+
+// A xorshift generator: the same numbers on every machine.
+class Numbers {
+ public:
+  explicit Numbers(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t operator()() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return state_;
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+}  // namespace
+
+std::string DefinitionLine(Shape shape) {
+  if (shape != Shape::kRandomWidths) return kDefinitionLine;
+  Numbers next(20261217);
+  std::string line;
+  for (int f = 0; f < kFields; ++f) line += static_cast<char>('1' + next() % 9);
+  return line + "\r\n";
+}
+
 void WriteData(const std::string& path, std::uint64_t bytes, Shape shape) {
-  std::uint64_t state = 0x9e3779b97f4a7c15u;
-  const auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  Numbers next(0x9e3779b97f4a7c15u);
+  const std::string layout = DefinitionLine(shape);
   FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) std::abort();
   std::string record;
   for (std::uint64_t written = 0; written < bytes; written += record.size()) {
     record.clear();
     for (int f = 0; f < kFields; ++f) {
-      const int width = kDefinitionLine[f] - '0';
+      const int width = layout[f] - '0';
       const std::uint64_t kind = next() % 8;
       for (int i = 0; i < width; ++i) {
         const std::uint64_t r = next();
-        if (shape == Shape::kBlankHeavy) {
+        if (shape != Shape::kSurvey) {
           const std::uint64_t pick = r % 10;
           record += pick == 0 ? ' ' : pick == 1 ? '.' : static_cast<char>('0' + r / 10 % 10);
         } else if (kind == 0) {

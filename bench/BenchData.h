@@ -10,8 +10,12 @@ inline constexpr char kDefinitionLine[] = "35191724683951276489\r\n";
 inline constexpr int kFields = 20;
 
 // The benchmark's records: digits, spaces, decimal points, letters, Shift-JIS pairs and blank
-// fields; or records where a fifth of the bytes are spaces and full stops, scattered.
-enum class Shape { kSurvey, kBlankHeavy };
+// fields; records of that layout where a fifth of the bytes are spaces and full stops, scattered;
+// or records as blank as those, of a layout of 20 widths drawn at random.
+enum class Shape { kSurvey, kBlankHeavy, kRandomWidths };
+
+// The definition file's first line, with its CR LF, for records of that shape.
+std::string DefinitionLine(Shape shape);
 
 // Writes about `bytes` of records of that shape with CR LF line ends; the same bytes every time.
 void WriteData(const std::string& path, std::uint64_t bytes, Shape shape = Shape::kSurvey);

@@ -1,7 +1,9 @@
 // The converter against a plain copy of the same file through 64 KiB and 512-byte system calls,
-// and its peak memory for a small and a large input.
-//   kolvarin_bench [--megabytes=N] [--folder=PATH] [--buffer-kib=N] [google benchmark flags]
+// the command's whole path against `cp` and `sync`, and the converter's peak memory for a small
+// and a large input; on the disk and on /dev/shm in one run, unless told where.
+//   kolvarin_bench [--megabytes=N] [--folder=PATH]... [--buffer-kib=N] [google benchmark flags]
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,23 +27,22 @@
 #include "SafeOutput.h"
 #include "TestSwitches.h"
 
+extern char** environ;
+
 namespace {
 
 namespace fs = std::filesystem;
 using kolvarin::TextStream;
 
+// The files of one place the benchmark runs in.
 struct Files {
+  std::string place;  // the folder, as given
   fs::path dir;
   std::string definition;
   std::string data;
   std::string smallData;
   std::string output;
 };
-
-Files& TheFiles() {
-  static Files files;
-  return files;
-}
 
 // What the window does with each progress report: a look at the clock, and rarely more.
 class ClockWatcher : public TextStream::Watcher {
@@ -58,10 +59,11 @@ class ClockWatcher : public TextStream::Watcher {
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
-void Convert(const std::string& dataPath, TextStream::Watcher* watcher = nullptr) {
+void Convert(const Files& files, const std::string& dataPath,
+             TextStream::Watcher* watcher = nullptr) {
   const auto data = TextStream::OpenRead(dataPath);
-  const auto definition = TextStream::OpenRead(TheFiles().definition);
-  const auto output = TextStream::OpenWrite(TheFiles().output);
+  const auto definition = TextStream::OpenRead(files.definition);
+  const auto output = TextStream::OpenWrite(files.output);
   if (!data || !definition || !output) std::abort();
   data->Watch(watcher);
   if (kolvarin::ConvertRecords(*data, *output, *definition, ',') != 0 || !output->Flush()) {
@@ -73,10 +75,10 @@ void Convert(const std::string& dataPath, TextStream::Watcher* watcher = nullptr
 // at it now and then.
 class CommandWindow : public kolvarin::MainWindowPort, public kolvarin::JobRunner {
  public:
-  explicit CommandWindow(std::string data) : data_(std::move(data)) {}
+  explicit CommandWindow(const Files& files) : files_(files) {}
   std::string MethodText() const override { return "sas->csv"; }
-  std::string DataFilePath() const override { return data_; }
-  std::string DefinitionFilePath() const override { return TheFiles().definition; }
+  std::string DataFilePath() const override { return files_.data; }
+  std::string DefinitionFilePath() const override { return files_.definition; }
   void ShowDataFilePath(const std::string&) override {}
   void ShowDefinitionFilePath(const std::string&) override {}
   std::optional<std::string> RunOpenDialog(std::string_view, const std::string&) override {
@@ -84,7 +86,7 @@ class CommandWindow : public kolvarin::MainWindowPort, public kolvarin::JobRunne
   }
   void SetSaveDialogFor(const kolvarin::ConversionMethod&) override {}
   bool RunSaveDialog() override { return true; }
-  std::string SavePath() const override { return TheFiles().output; }
+  std::string SavePath() const override { return files_.output; }
   void ShowMessage(std::string_view text) override {
     if (text != kolvarin::messages::kComplete) std::abort();
     completed_ = true;
@@ -106,33 +108,33 @@ class CommandWindow : public kolvarin::MainWindowPort, public kolvarin::JobRunne
   bool Completed() const { return completed_; }
 
  private:
-  std::string data_;
+  const Files& files_;
   bool completed_ = false;
 };
 
 // The command's own path through its jobs: the inputs opened by one, then the output written to a
 // temporary file that replaces the old one, converted and committed (synced and renamed) by
 // another, then the inputs closed by a third.
-void ConvertThroughJob(const std::string& dataPath) {
-  CommandWindow window(dataPath);
+void ConvertThroughJob(const Files& files) {
+  CommandWindow window(files);
   kolvarin::RunConversionCommand(window, window);
   if (!window.Completed()) std::abort();
 }
 
 // The same conversion written in place, with the same sync at its end.
-void ConvertInPlaceSynced(const std::string& dataPath) {
-  const auto data = TextStream::OpenRead(dataPath);
-  const auto definition = TextStream::OpenRead(TheFiles().definition);
-  const auto output = TextStream::OpenWrite(TheFiles().output);
+void ConvertInPlaceSynced(const Files& files) {
+  const auto data = TextStream::OpenRead(files.data);
+  const auto definition = TextStream::OpenRead(files.definition);
+  const auto output = TextStream::OpenWrite(files.output);
   if (!data || !definition || !output) std::abort();
   if (kolvarin::ConvertRecords(*data, *output, *definition, ',') != 0 || !output->Sync()) {
     std::abort();
   }
 }
 
-void Copy(std::size_t chunk) {
-  const int in = ::open(TheFiles().data.c_str(), O_RDONLY);
-  const int out = ::open(TheFiles().output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+void Copy(const Files& files, std::size_t chunk) {
+  const int in = ::open(files.data.c_str(), O_RDONLY);
+  const int out = ::open(files.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   std::vector<char> buffer(chunk);
   for (ssize_t n; (n = ::read(in, buffer.data(), chunk)) > 0;) {
     if (::write(out, buffer.data(), static_cast<std::size_t>(n)) != n) std::abort();
@@ -141,59 +143,60 @@ void Copy(std::size_t chunk) {
   ::close(out);
 }
 
-void SetBytes(benchmark::State& state) {
-  state.SetBytesProcessed(state.iterations() *
-                          static_cast<std::int64_t>(fs::file_size(TheFiles().data)));
+// What a user would type to copy the file safely: cp, then sync.
+void CopyWithCpAndSync(const Files& files) {
+  const char* arguments[] = {"cp", files.data.c_str(), files.output.c_str(), nullptr};
+  pid_t child = 0;
+  int status = 0;
+  if (::posix_spawnp(&child, "cp", nullptr, nullptr, const_cast<char**>(arguments), environ) != 0 ||
+      ::waitpid(child, &status, 0) != child || status != 0) {
+    std::abort();
+  }
+  ::sync();
 }
 
-void BM_ConvertRecords(benchmark::State& state) {
-  for (auto _ : state) Convert(TheFiles().data);
-  SetBytes(state);
-}
+using Task = void (*)(const Files&);
+struct Measured {
+  const char* name;
+  Task run;
+};
+const Measured kMeasured[] = {
+    {"Copy512", [](const Files& files) { Copy(files, 512); }},
+    {"ConvertRecords", [](const Files& files) { Convert(files, files.data); }},
+    {"ConvertRecordsWatched",
+     [](const Files& files) {
+       ClockWatcher watcher;
+       Convert(files, files.data, &watcher);
+     }},
+    {"CommandPath", ConvertThroughJob},
+    {"ConvertRecordsSynced", ConvertInPlaceSynced},
+    {"CpAndSync", CopyWithCpAndSync},
+    {"Copy64KiB", [](const Files& files) { Copy(files, 64 * 1024); }},
+};
 
-void BM_CommandPath(benchmark::State& state) {
-  for (auto _ : state) ConvertThroughJob(TheFiles().data);
-  SetBytes(state);
+// Each as `PLACE/NAME`, repeated and interleaved, so that a busy moment of the machine does not
+// favour one of them.
+void Register(const Files& files) {
+  for (const Measured& measured : kMeasured) {
+    benchmark::RegisterBenchmark(
+        (files.place + "/" + measured.name).c_str(),
+        [&files, run = measured.run](benchmark::State& state) {
+          for (auto _ : state) run(files);
+          state.SetBytesProcessed(state.iterations() *
+                                  static_cast<std::int64_t>(fs::file_size(files.data)));
+        })
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1)
+        ->Repetitions(7)
+        ->UseRealTime();
+  }
 }
-
-void BM_ConvertRecordsSynced(benchmark::State& state) {
-  for (auto _ : state) ConvertInPlaceSynced(TheFiles().data);
-  SetBytes(state);
-}
-
-void BM_ConvertRecordsWatched(benchmark::State& state) {
-  ClockWatcher watcher;
-  for (auto _ : state) Convert(TheFiles().data, &watcher);
-  SetBytes(state);
-}
-
-void BM_Copy512(benchmark::State& state) {
-  for (auto _ : state) Copy(512);
-  SetBytes(state);
-}
-
-void BM_Copy64KiB(benchmark::State& state) {
-  for (auto _ : state) Copy(64 * 1024);
-  SetBytes(state);
-}
-
-// Repeated and interleaved, so that a busy moment of the machine does not favour one of them.
-void Repeat(benchmark::internal::Benchmark* benchmark) {
-  benchmark->Unit(benchmark::kMillisecond)->MinTime(1)->Repetitions(7);
-}
-void Configure(benchmark::internal::Benchmark* benchmark) { Repeat(benchmark->UseRealTime()); }
-BENCHMARK(BM_Copy512)->Apply(Configure);
-BENCHMARK(BM_ConvertRecords)->Apply(Configure);
-BENCHMARK(BM_ConvertRecordsWatched)->Apply(Configure);
-BENCHMARK(BM_CommandPath)->Apply(Configure);
-BENCHMARK(BM_ConvertRecordsSynced)->Apply(Configure);
-BENCHMARK(BM_Copy64KiB)->Apply(Configure);
 
 // Peak resident memory of a child process that converts `dataPath`, in KiB.
-long PeakMemoryOfConversion(const std::string& dataPath) {
+long PeakMemoryOfConversion(const Files& files, const std::string& dataPath) {
   const pid_t child = ::fork();
   if (child == 0) {
-    Convert(dataPath);
+    Convert(files, dataPath);
     ::_exit(0);
   }
   int status = 0;
@@ -202,9 +205,10 @@ long PeakMemoryOfConversion(const std::string& dataPath) {
   return usage.ru_maxrss;
 }
 
-// Prints the console table, then the converter's median time against the copies'.
+// Prints the console table, then for each place the medians' ratios, a line each.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  explicit RatioReporter(const std::vector<Files>& places) : places_(places) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
@@ -215,36 +219,31 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const auto convert = seconds_.find("BM_ConvertRecords");
-    const auto copy = seconds_.find("BM_Copy64KiB");
-    const auto smallCopy = seconds_.find("BM_Copy512");
-    if (convert != seconds_.end() && copy != seconds_.end()) {
-      std::printf("converter / 64 KiB copy, medians: %.3f (target: at most 1.5)\n",
-                  convert->second / copy->second);
-    }
-    if (convert != seconds_.end() && smallCopy != seconds_.end()) {
-      std::printf("converter / 512-byte copy, medians: %.3f (for the record)\n",
-                  convert->second / smallCopy->second);
-    }
-    const auto watched = seconds_.find("BM_ConvertRecordsWatched");
-    if (convert != seconds_.end() && watched != seconds_.end()) {
-      std::printf(
-          "converter with the progress hook / without it, medians: %.3f (target: at most "
-          "1.02)\n",
-          watched->second / convert->second);
-    }
-    const auto command = seconds_.find("BM_CommandPath");
-    const auto inPlace = seconds_.find("BM_ConvertRecordsSynced");
-    if (inPlace != seconds_.end() && command != seconds_.end()) {
-      std::printf(
-          "whole command path through its jobs (open, convert on the worker, sync, rename, close) "
-          "/ "
-          "ConvertRecords writing in place and syncing, medians: %.3f (target: at most 1.02)\n",
-          command->second / inPlace->second);
+    for (const Files& files : places_) {
+      Ratio(files, "the converter / the 64 KiB copy", "ConvertRecords", "Copy64KiB",
+            "target: at most 1.15");
+      Ratio(files, "the command's whole path (the jobs, the sync, the rename) / cp and sync",
+            "CommandPath", "CpAndSync", "target: at most 1.2 on the disk");
+      Ratio(files, "the converter / the 512-byte copy", "ConvertRecords", "Copy512",
+            "for the record");
+      Ratio(files, "the converter with the progress watcher / without it", "ConvertRecordsWatched",
+            "ConvertRecords", "target: at most 1.02");
+      Ratio(files, "the command's whole path / ConvertRecords writing in place and syncing",
+            "CommandPath", "ConvertRecordsSynced", "target: at most 1.02");
     }
   }
 
  private:
+  void Ratio(const Files& files, const char* what, const char* measured, const char* against,
+             const char* target) {
+    const auto a = seconds_.find(files.place + "/" + measured);
+    const auto b = seconds_.find(files.place + "/" + against);
+    if (a == seconds_.end() || b == seconds_.end()) return;
+    std::printf("%s: %s, medians: %.3f (%s)\n", files.place.c_str(), what, a->second / b->second,
+                target);
+  }
+
+  const std::vector<Files>& places_;
   std::map<std::string, double> seconds_;
 };
 
@@ -252,13 +251,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   std::uint64_t megabytes = 200;
-  std::string folder = "/tmp";
+  std::vector<std::string> folders;
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], "--megabytes=", 12) == 0) {
       megabytes = std::strtoull(argv[i] + 12, nullptr, 10);
     } else if (std::strncmp(argv[i], "--folder=", 9) == 0) {
-      folder = argv[i] + 9;  // /dev/shm, say, to time without a disk
+      folders.emplace_back(argv[i] + 9);
     } else if (std::strncmp(argv[i], "--buffer-kib=", 13) == 0) {
       // To choose the streams' block size by measurement.
       kolvarin::testing::UseStreamBufferSize(std::strtoull(argv[i] + 13, nullptr, 10) * 1024);
@@ -266,37 +265,46 @@ int main(int argc, char** argv) {
       rest.push_back(argv[i]);
     }
   }
+  // The disk (where /tmp is, here) and memory alone, unless told.
+  if (folders.empty()) folders = {"/tmp", "/dev/shm"};
   // Interleave the repetitions unless told otherwise.
   std::string interleave = "--benchmark_enable_random_interleaving=true";
   rest.insert(rest.begin() + 1, interleave.data());
   int restCount = static_cast<int>(rest.size());
   benchmark::Initialize(&restCount, rest.data());
 
-  Files& files = TheFiles();
-  std::string pattern = folder + "/kolvarin-bench-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return 1;
-  files.dir = pattern;
-  files.definition = (files.dir / "layout.def").string();
-  files.data = (files.dir / "data.dat").string();
-  files.smallData = (files.dir / "small.dat").string();
-  files.output = (files.dir / "out.csv").string();
-  if (FILE* def = std::fopen(files.definition.c_str(), "wb")) {
-    std::fputs(kolvarin::bench::kDefinitionLine, def);
-    std::fclose(def);
+  std::vector<Files> places(folders.size());
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    Files& files = places[i];
+    files.place = folders[i];
+    std::string pattern = folders[i] + "/kolvarin-bench-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return 1;
+    files.dir = pattern;
+    files.definition = (files.dir / "layout.def").string();
+    files.data = (files.dir / "data.dat").string();
+    files.smallData = (files.dir / "small.dat").string();
+    files.output = (files.dir / "out.csv").string();
+    if (FILE* def = std::fopen(files.definition.c_str(), "wb")) {
+      std::fputs(kolvarin::bench::kDefinitionLine, def);
+      std::fclose(def);
+    }
+    std::printf("generating %llu MB of data in %s\n", static_cast<unsigned long long>(megabytes),
+                pattern.c_str());
+    kolvarin::bench::WriteData(files.data, megabytes << 20);
+    kolvarin::bench::WriteData(files.smallData, (megabytes << 20) / 10);
+    Register(files);
   }
-  std::printf("generating %llu MB of data in %s\n", static_cast<unsigned long long>(megabytes),
-              pattern.c_str());
-  kolvarin::bench::WriteData(files.data, megabytes << 20);
-  kolvarin::bench::WriteData(files.smallData, (megabytes << 20) / 10);
 
+  const Files& first = places.front();
   std::printf("peak memory converting %llu MB: %ld KiB; %llu MB: %ld KiB\n",
               static_cast<unsigned long long>(megabytes / 10),
-              PeakMemoryOfConversion(files.smallData), static_cast<unsigned long long>(megabytes),
-              PeakMemoryOfConversion(files.data));
+              PeakMemoryOfConversion(first, first.smallData),
+              static_cast<unsigned long long>(megabytes),
+              PeakMemoryOfConversion(first, first.data));
 
-  RatioReporter reporter;
+  RatioReporter reporter(places);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  fs::remove_all(files.dir);
+  for (const Files& files : places) fs::remove_all(files.dir);
   return 0;
 }

@@ -1,5 +1,5 @@
 // One conversion and nothing else, for counting instructions under callgrind.
-//   kolvarin_convert_once write-data DATA DEFINITION MEGABYTES [blank-heavy]
+//   kolvarin_convert_once write-data DATA DEFINITION MEGABYTES [blank-heavy|random-widths]
 //   kolvarin_convert_once convert DATA DEFINITION OUTPUT [watched]
 #include <cstdio>
 #include <cstdlib>
@@ -26,13 +26,15 @@ class CountingWatcher : public kolvarin::TextStream::Watcher {
 int main(int argc, char** argv) {
   using kolvarin::TextStream;
   if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "write-data") == 0) {
-    const auto shape = argc == 6 && std::strcmp(argv[5], "blank-heavy") == 0
-                           ? kolvarin::bench::Shape::kBlankHeavy
-                           : kolvarin::bench::Shape::kSurvey;
+    using kolvarin::bench::Shape;
+    const char* name = argc == 6 ? argv[5] : "";
+    const Shape shape = std::strcmp(name, "blank-heavy") == 0     ? Shape::kBlankHeavy
+                        : std::strcmp(name, "random-widths") == 0 ? Shape::kRandomWidths
+                                                                  : Shape::kSurvey;
     kolvarin::bench::WriteData(argv[2], std::strtoull(argv[4], nullptr, 10) << 20, shape);
     FILE* definition = std::fopen(argv[3], "wb");
     if (definition == nullptr) return 1;
-    std::fputs(kolvarin::bench::kDefinitionLine, definition);
+    std::fputs(kolvarin::bench::DefinitionLine(shape).c_str(), definition);
     return std::fclose(definition) == 0 ? 0 : 1;
   }
   if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "convert") == 0) {

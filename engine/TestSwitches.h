@@ -12,7 +12,8 @@ namespace kolvarin {
 namespace switches {
 std::size_t StreamBufferSize();  // the streams' block size, 0 for their own
 ConverterPath FastestConverterPath();
-bool PlainReadRules();  // true: the reading rules byte by byte, whatever the processor has
+bool PlainReadRules();       // true: the reading rules byte by byte, whatever the processor has
+std::size_t IoRingBlocks();  // the overlapped I/O's blocks ahead and behind, 0 for its own
 }  // namespace switches
 
 // Test builds only: what the engine is told from now on.
@@ -20,6 +21,9 @@ namespace testing {
 void UseStreamBufferSize(std::size_t size);  // 0: the streams' own
 void ForceConverterPath(ConverterPath path);
 void UsePlainReadRules(bool plain);
+// n blocks read ahead and n - 1 written behind the one being filled; 1 makes every hand-over
+// between the converter and the I/O thread wait for the other side. 0: its own.
+void UseIoRingBlocks(std::size_t n);
 }  // namespace testing
 
 }  // namespace kolvarin

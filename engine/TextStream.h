@@ -12,6 +12,8 @@
 
 namespace kolvarin {
 
+class OverlappedIo;
+
 // A file read or written under DOS text rules. Reading drops every CR and ends the data at the
 // first Ctrl-Z; writing stores LF as CR LF. Bytes are never transcoded. Each stream goes through
 // one buffer of kBufferSize bytes: reads take that much at a time, and written bytes reach the
@@ -63,6 +65,11 @@ class TextStream {
   // The same as PutChar for each byte, none of them a LF, with the same writes to the file.
   void PutBytes(const char* bytes, std::size_t count);
 
+  // At least `count` bytes of Room() (at most the buffer's size): when fewer are left, what is
+  // buffered is first sent on its way to the file, as when the buffer is full; Flush learns
+  // whether it got there.
+  std::span<char> RoomFor(std::size_t count);
+
   // Writes out what is buffered. True when every byte handed to this stream has reached the file.
   bool Flush();
   // Flushes, then waits until the file's bytes are on the disk. True when both succeeded.
@@ -92,7 +99,7 @@ class TextStream {
   // A read error counts as the end of the data, but is remembered here; so does a regular file
   // whose end comes before the size it had when it was opened (it was cut short meanwhile).
   bool ReadFailed() const { return readFailed_; }
-  bool WriteFailed() const { return writeFailed_; }
+  bool WriteFailed() const;
 
   // Told how far reading has come, in bytes taken from the file, after every read of it (so at
   // least every kBufferSize bytes) and once at the end of the file. Answering false stops the
@@ -115,6 +122,7 @@ class TextStream {
   std::int64_t FileSize() const;
 
  private:
+  friend class OverlappedIo;  // takes over the file's reads or writes for a while
   enum class Direction { kRead, kWrite };
   TextStream(platform::FileHandle file, Direction direction, std::unique_ptr<char[]> buffer,
              std::size_t size);
@@ -143,8 +151,10 @@ class TextStream {
   std::size_t bufferSize_;
   std::size_t writeLimit_ = 0;  // bufferSize_ while open for writing, 0 otherwise
   std::unique_ptr<char[]> storage_;
-  char* buffer_;  // storage_'s bytes: bufferSize_, and kSlack more for vector code
-  char* raw_;     // after them, for reading: the bytes as the file gave them
+  char* buffer_;                   // storage_'s bytes: bufferSize_, and kSlack more for vector code
+  char* raw_;                      // after them, for reading: the bytes as the file gave them
+  OverlappedIo* ahead_ = nullptr;  // while set, reads the file for this stream
+  OverlappedIo* behind_ = nullptr;  // while set, writes the file for this stream
 };
 
 }  // namespace kolvarin

@@ -64,11 +64,12 @@ namespace kolvarin {
 WholeRecords::WholeRecords(const FieldLayout& layout, char separator)
     : layout_(layout), separator_(separator) {
   for (std::size_t field = 0; field < layout.count; ++field) recordWidth_ += layout.widths[field];
-  // A LF separator must become CR LF, which only PutChar does.
+  // A LF separator must become CR LF, which only PutChar does; a space or full stop as the
+  // separator would be squeezed out with the field's own.
   const ConverterPath path = switches::FastestConverterPath();
   if ((path != ConverterPath::kWholeRecords && path != ConverterPath::kWholeRecordsSsse3) ||
       !vector::HaveSsse3() || layout.count == 0 || recordWidth_ > kMaxRecordWidth ||
-      separator == '\n') {
+      separator == '\n' || Dropped(separator)) {
     return;
   }
   usable_ = true;
@@ -90,8 +91,7 @@ WholeRecords::WholeRecords(const FieldLayout& layout, char separator)
     const std::size_t half = k % 2;
     if (half == 0) {
       pair.shuffle.fill(0x80);
-      pair.separators.fill(0);
-      pair.valid = 0;
+      pair.separators.fill(' ');
     }
     const std::size_t begin = std::min(16 * k, rowLength_);
     const std::size_t end = std::min(begin + 16, rowLength_);
@@ -103,11 +103,11 @@ WholeRecords::WholeRecords(const FieldLayout& layout, char separator)
       }
     }
     pair.source[half] = static_cast<std::uint16_t>(source);
-    pair.valid |= ((1u << (end - begin)) - 1) << (16 * half);
     for (std::size_t i = begin; i < end; ++i) {
       const std::size_t lane = 16 * half + i - begin;
       if (from[i] >= 0) {
         pair.shuffle[lane] = static_cast<std::uint8_t>(from[i] - source);
+        pair.separators[lane] = 0;
       } else {
         pair.separators[lane] = static_cast<std::uint8_t>(separator);
       }
@@ -133,20 +133,39 @@ __attribute__((target("ssse3"), always_inline)) inline std::size_t Squeeze8(__m1
 
 }  // namespace
 
-// Each BuildRow writes the record's row, without its LF, at `row`, and returns its length; or
-// kNotWhole when a LF stands among the record's bytes (the row is then garbage). Every record byte
+// Each Build writes the record's row, without its LF, at `row`, and returns its length; it sets
+// `lineFeed` when a LF stands among the record's bytes (the row is then garbage). Every record byte
 // lands in the row once, and neither a separator nor a gap is a LF, so one look at each row chunk
 // finds it. They read up to 15 bytes past the record and write up to 8 past the row; both ends
 // have that room.
-__attribute__((target("avx2,popcnt"))) inline std::size_t WholeRecords::BuildRowAvx2(
-    const char* record, char* row) const {
+template <std::size_t kPairs>
+struct WholeRecords::Avx2Row {
+  __attribute__((target("avx2,popcnt"))) static std::size_t Build(const ChunkPair* pairs,
+                                                                  const ChunkPair* end,
+                                                                  const char* record, char* row,
+                                                                  bool& lineFeed);
+};
+
+template <std::size_t kPairs>
+struct WholeRecords::Ssse3Row {
+  __attribute__((target("ssse3,popcnt"))) static std::size_t Build(const ChunkPair* pairs,
+                                                                   const ChunkPair* end,
+                                                                   const char* record, char* row,
+                                                                   bool& lineFeed);
+};
+
+template <std::size_t kPairs>
+__attribute__((target("avx2,popcnt"))) inline std::size_t WholeRecords::Avx2Row<kPairs>::Build(
+    const ChunkPair* const pairs, const ChunkPair* const end, const char* record, char* row,
+    bool& lineFeed) {
+  const std::size_t count = kPairs != 0 ? kPairs : static_cast<std::size_t>(end - pairs);
   const __m256i spaces = _mm256_set1_epi8(' ');
   const __m256i stops = _mm256_set1_epi8('.');
   const __m256i lineFeeds = _mm256_set1_epi8('\n');
   __m256i anyLineFeed = _mm256_setzero_si256();
   std::size_t written = 0;
-  const ChunkPair* const end = pairs_.data() + pairCount_;
-  for (const ChunkPair* pair = pairs_.data(); pair != end; ++pair) {
+#pragma GCC unroll 8
+  for (const ChunkPair* pair = pairs; pair != pairs + count; ++pair) {
     const __m256i source = _mm256_inserti128_si256(
         _mm256_castsi128_si256(
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + pair->source[0]))),
@@ -158,7 +177,7 @@ __attribute__((target("avx2,popcnt"))) inline std::size_t WholeRecords::BuildRow
     anyLineFeed = _mm256_or_si256(anyLineFeed, _mm256_cmpeq_epi8(bytes, lineFeeds));
     const unsigned dropped = static_cast<unsigned>(_mm256_movemask_epi8(
         _mm256_or_si256(_mm256_cmpeq_epi8(bytes, spaces), _mm256_cmpeq_epi8(bytes, stops))));
-    const unsigned kept = pair->valid & ~dropped;
+    const unsigned kept = ~dropped;
     const __m128i first = _mm256_castsi256_si128(bytes);
     const __m128i second = _mm256_extracti128_si256(bytes, 1);
     written += Squeeze8<false>(first, kept & 0xFF, row + written);
@@ -166,18 +185,22 @@ __attribute__((target("avx2,popcnt"))) inline std::size_t WholeRecords::BuildRow
     written += Squeeze8<false>(second, kept >> 16 & 0xFF, row + written);
     written += Squeeze8<true>(second, kept >> 24, row + written);
   }
-  return _mm256_movemask_epi8(anyLineFeed) == 0 ? written : kNotWhole;
+  lineFeed = _mm256_movemask_epi8(anyLineFeed) != 0;
+  return written;
 }
 
-__attribute__((target("ssse3,popcnt"))) inline std::size_t WholeRecords::BuildRowSsse3(
-    const char* record, char* row) const {
+template <std::size_t kPairs>
+__attribute__((target("ssse3,popcnt"))) inline std::size_t WholeRecords::Ssse3Row<kPairs>::Build(
+    const ChunkPair* const pairs, const ChunkPair* const end, const char* record, char* row,
+    bool& lineFeed) {
+  const std::size_t count = kPairs != 0 ? kPairs : static_cast<std::size_t>(end - pairs);
   const __m128i spaces = _mm_set1_epi8(' ');
   const __m128i stops = _mm_set1_epi8('.');
   const __m128i lineFeeds = _mm_set1_epi8('\n');
   __m128i anyLineFeed = _mm_setzero_si128();
   std::size_t written = 0;
-  const ChunkPair* const end = pairs_.data() + pairCount_;
-  for (const ChunkPair* pair = pairs_.data(); pair != end; ++pair) {
+#pragma GCC unroll 8
+  for (const ChunkPair* pair = pairs; pair != pairs + count; ++pair) {
     for (std::size_t half = 0; half < 2; ++half) {
       const __m128i bytes = _mm_or_si128(
           _mm_shuffle_epi8(
@@ -187,45 +210,78 @@ __attribute__((target("ssse3,popcnt"))) inline std::size_t WholeRecords::BuildRo
       anyLineFeed = _mm_or_si128(anyLineFeed, _mm_cmpeq_epi8(bytes, lineFeeds));
       const unsigned dropped = static_cast<unsigned>(_mm_movemask_epi8(
           _mm_or_si128(_mm_cmpeq_epi8(bytes, spaces), _mm_cmpeq_epi8(bytes, stops))));
-      const unsigned kept = (pair->valid >> (16 * half)) & ~dropped & 0xFFFF;
+      const unsigned kept = ~dropped & 0xFFFF;
       written += Squeeze8<false>(bytes, kept & 0xFF, row + written);
       written += Squeeze8<true>(bytes, kept >> 8, row + written);
     }
   }
-  return _mm_movemask_epi8(anyLineFeed) == 0 ? written : kNotWhole;
+  lineFeed = _mm_movemask_epi8(anyLineFeed) != 0;
+  return written;
 }
 
 // One record after another with the row builder inlined, so that its constants stay in
 // registers: what a record costs beyond its bytes is a few instructions. Each wide variant below
 // flattens it, so that the builder is inlined where its instructions are allowed.
-template <std::size_t (WholeRecords::*BuildRow)(const char*, char*) const>
+template <WholeRecords::RowBuilder BuildRow>
 inline std::size_t WholeRecords::RunRecords(std::string_view data, std::span<char> room,
                                             std::size_t& written) const {
-  const std::size_t recordLength = recordWidth_ + 1;
-  const std::size_t rowRoom = rowLength_ + 2;
-  std::size_t used = 0;
-  while (data.size() - used >= recordLength && room.size() - written >= rowRoom) {
-    const char* record = data.data() + used;
-    if (record[recordWidth_] != '\n') break;
-    char* row = room.data() + written;
-    const std::size_t length = (this->*BuildRow)(record, row);
-    if (length == kNotWhole) break;
-    row[length] = '\r';
-    row[length + 1] = '\n';
-    written += length + 2;
-    used += recordLength;
+  const std::size_t width = recordWidth_;
+  const std::size_t recordLength = width + 1;
+  // As many as surely fit, counted once: the loop then looks at nothing else.
+  std::size_t records =
+      std::min(data.size() / recordLength, (room.size() - written) / (rowLength_ + 2));
+  const char* record = data.data();
+  char* row = room.data() + written;
+  // Locals, which the rows' stores cannot be taken to change.
+  const ChunkPair* const pairs = pairs_.data();
+  const ChunkPair* const pairsEnd = pairs + pairCount_;
+  for (; records > 0; --records) {
+    if (record[width] != '\n') break;
+    bool lineFeed = false;
+    const std::size_t length = BuildRow(pairs, pairsEnd, record, row, lineFeed);
+    if (lineFeed) break;
+    std::memcpy(row + length, "\r\n", 2);
+    row += length + 2;
+    record += recordLength;
   }
-  return used;
+  written = static_cast<std::size_t>(row - room.data());
+  return static_cast<std::size_t>(record - data.data());
+}
+
+// Rows of up to 256 bytes, as most layouts have, with the loop over their chunks unrolled.
+template <template <std::size_t> class Row>
+inline std::size_t WholeRecords::RunRows(std::string_view data, std::span<char> room,
+                                         std::size_t& written) const {
+  switch (pairCount_) {
+    case 1:
+      return RunRecords<&Row<1>::Build>(data, room, written);
+    case 2:
+      return RunRecords<&Row<2>::Build>(data, room, written);
+    case 3:
+      return RunRecords<&Row<3>::Build>(data, room, written);
+    case 4:
+      return RunRecords<&Row<4>::Build>(data, room, written);
+    case 5:
+      return RunRecords<&Row<5>::Build>(data, room, written);
+    case 6:
+      return RunRecords<&Row<6>::Build>(data, room, written);
+    case 7:
+      return RunRecords<&Row<7>::Build>(data, room, written);
+    case 8:
+      return RunRecords<&Row<8>::Build>(data, room, written);
+    default:
+      return RunRecords<&Row<0>::Build>(data, room, written);
+  }
 }
 
 __attribute__((target("avx2,popcnt"), flatten)) std::size_t WholeRecords::RunAvx2(
     std::string_view data, std::span<char> room, std::size_t& written) const {
-  return RunRecords<&WholeRecords::BuildRowAvx2>(data, room, written);
+  return RunRows<Avx2Row>(data, room, written);
 }
 
 __attribute__((target("ssse3,popcnt"), flatten)) std::size_t WholeRecords::RunSsse3(
     std::string_view data, std::span<char> room, std::size_t& written) const {
-  return RunRecords<&WholeRecords::BuildRowSsse3>(data, room, written);
+  return RunRows<Ssse3Row>(data, room, written);
 }
 
 std::size_t WholeRecords::Run(std::string_view data, std::span<char> room,
@@ -233,12 +289,11 @@ std::size_t WholeRecords::Run(std::string_view data, std::span<char> room,
   return haveAvx2_ ? RunAvx2(data, room, written) : RunSsse3(data, room, written);
 }
 
-// The rows go straight into the output's buffer, which is written out first when a row would not
-// fit in what is left of it.
+// The rows go straight into the output's buffer, which is sent on its way first when a row would
+// not fit in what is left of it.
 std::size_t WholeRecords::PutRows(std::string_view records, TextStream& output) const {
-  if (output.Room().size() < rowLength_ + 2) output.Flush();
   std::size_t written = 0;
-  const std::size_t used = Run(records, output.Room(), written);
+  const std::size_t used = Run(records, output.RoomFor(rowLength_ + 2), written);
   output.Commit(written);
   return used;
 }

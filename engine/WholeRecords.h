@@ -33,15 +33,22 @@ class WholeRecords {
   static constexpr std::size_t kMaxRow = kMaxRecordWidth + FieldLayout::kMaxFields;
   static constexpr std::size_t kMaxChunks = (kMaxRow + 31) / 32 * 2;
 
-  static constexpr std::size_t kNotWhole = std::numeric_limits<std::size_t>::max();
-
-  std::size_t BuildRowAvx2(const char* record, char* row) const;
-  std::size_t BuildRowSsse3(const char* record, char* row) const;
+  struct ChunkPair;
+  // Each Build writes a record's row, without its LF, from `kPairs` chunk pairs (0: from as many
+  // as lie before `end`); see the source file.
+  using RowBuilder = std::size_t (*)(const ChunkPair* pairs, const ChunkPair* end,
+                                     const char* record, char* row, bool& lineFeed);
+  template <std::size_t kPairs>
+  struct Avx2Row;
+  template <std::size_t kPairs>
+  struct Ssse3Row;
   // Converts the whole records at the front of `data` into `room`, rows with their CR LF, for as
   // long as both last; returns the bytes of `data` used, and adds the bytes stored to `written`.
   std::size_t Run(std::string_view data, std::span<char> room, std::size_t& written) const;
-  template <std::size_t (WholeRecords::*BuildRow)(const char*, char*) const>
+  template <RowBuilder BuildRow>
   std::size_t RunRecords(std::string_view data, std::span<char> room, std::size_t& written) const;
+  template <template <std::size_t> class Row>
+  std::size_t RunRows(std::string_view data, std::span<char> room, std::size_t& written) const;
   std::size_t RunAvx2(std::string_view data, std::span<char> room, std::size_t& written) const;
   std::size_t RunSsse3(std::string_view data, std::span<char> room, std::size_t& written) const;
   // Converts the whole records at the front of `records` into the output; returns the bytes of
@@ -58,12 +65,11 @@ class WholeRecords {
   std::size_t rowLength_ = 0;    // bytes and separators before compaction
   // The row in pairs of 16-byte chunks, all a chunk needs side by side: it takes the record's
   // bytes from its source on, placed by its shuffle (0x80 leaves a zero), with its separators
-  // ORed in; `valid` marks the pair's bytes of the row, the first chunk's in the low half.
+  // ORed in; lanes past the row's end hold a space, so that they are squeezed out.
   struct alignas(32) ChunkPair {
     std::array<std::uint8_t, 32> shuffle;
     std::array<std::uint8_t, 32> separators;
     std::array<std::uint16_t, 2> source;
-    std::uint32_t valid;
   };
   std::size_t pairCount_ = 0;
   std::array<ChunkPair, kMaxChunks / 2> pairs_;

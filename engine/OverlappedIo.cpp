@@ -1,0 +1,218 @@
+#include "OverlappedIo.h"
+
+#include <cstring>
+#include <new>
+#include <system_error>
+
+#include "TestSwitches.h"
+#include "TextStream.h"
+
+namespace kolvarin {
+
+namespace {
+
+// Not cleared: only what was read or converted into a block is ever taken from it.
+std::unique_ptr<char[]> NewBlock(std::size_t size) {
+  return std::unique_ptr<char[]>(new (std::nothrow) char[size]);
+}
+
+}  // namespace
+
+OverlappedIo::OverlappedIo(TextStream& data, TextStream& output) {
+  // Only files whose reads and writes never wait for another program.
+  TextStream* reading =
+      data.file_ != platform::kNoFile && !data.noMoreInput_ && !data.mayWait_ ? &data : nullptr;
+  TextStream* writing = output.file_ != platform::kNoFile && output.writeLimit_ != 0 &&
+                                !output.mayWait_ && !output.WriteFailed()
+                            ? &output
+                            : nullptr;
+  if ((reading != nullptr || writing != nullptr) && !Start(reading, writing)) {
+    readBlocks_.clear();
+    writeBlocks_.clear();
+  }
+}
+
+bool OverlappedIo::Start(TextStream* data, TextStream* output) {
+  const std::size_t forced = switches::IoRingBlocks();
+  if (data != nullptr) {
+    readSize_ = data->bufferSize_;
+    readBlocks_.resize(forced != 0 ? forced : kBlocksAhead);
+    readCounts_.resize(readBlocks_.size());
+    for (auto& block : readBlocks_) {
+      if (!(block = NewBlock(readSize_))) return false;
+    }
+  }
+  if (output != nullptr) {
+    writeBlocks_.resize(forced != 0 ? forced - 1 : kBlocksBehind);
+    for (auto& block : writeBlocks_) {
+      if (!(block = NewBlock(output->bufferSize_ + TextStream::kSlack))) return false;
+      empty_.push_back(block.get());
+    }
+  }
+  // Set before the thread starts, which reads them from then on.
+  data_ = data;
+  output_ = output;
+  if (data != nullptr) readFrom_ = data->file_;
+  if (output != nullptr) writeTo_ = output->file_;
+  try {
+    thread_ = std::thread(&OverlappedIo::Work, this);
+  } catch (const std::system_error&) {
+    data_ = output_ = nullptr;
+    return false;
+  }
+  if (data != nullptr) data->ahead_ = this;
+  if (output != nullptr) output->behind_ = this;
+  return true;
+}
+
+OverlappedIo::~OverlappedIo() {
+  if (!thread_.joinable()) return;
+  if (output_ != nullptr) {
+    const bool written = Drain();
+    // The bytes not yet handed over go back to the stream's own buffer, with the stream.
+    char* const own = output_->storage_.get();
+    if (output_->buffer_ != own) {
+      std::memcpy(own, output_->buffer_, output_->writeEnd_);
+      output_->buffer_ = own;
+    }
+    if (!written) output_->writeFailed_ = true;
+    output_->behind_ = nullptr;
+  }
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ending_ = true;
+    WakeThread();
+  }
+  thread_.join();
+  if (data_ != nullptr) {
+    // The file has been read past what the stream delivered.
+    data_->noMoreInput_ = true;
+    data_->ahead_ = nullptr;
+  }
+}
+
+// Each side is woken only when it waits and what it waits for has come, so that a block handed
+// from one side to the other seldom costs a system call.
+void OverlappedIo::WakeThread() {
+  if (!threadWaits_) return;
+  threadWaits_ = false;
+  threadWakes_.notify_one();
+}
+
+void OverlappedIo::WakeConverterFor(bool (OverlappedIo::*ready)() const) {
+  if (converterWaitsFor_ != ready || !(this->*ready)()) return;
+  converterWaitsFor_ = nullptr;
+  converterWakes_.notify_one();
+}
+
+void OverlappedIo::ConverterWaitsFor(std::unique_lock<std::mutex>& lock,
+                                     bool (OverlappedIo::*ready)() const) {
+  while (!(this->*ready)()) {
+    converterWaitsFor_ = ready;
+    converterWakes_.wait(lock);
+  }
+  converterWaitsFor_ = nullptr;
+}
+
+// While the thread is the slower side, the converter waits for two blocks rather than one: half
+// as many wake-ups, and the thread still never runs dry.
+bool OverlappedIo::ReadReady() const {
+  return filled_ > 0 && (readEnded_ || filled_ >= (readBlocks_.size() + 1) / 2);
+}
+bool OverlappedIo::EmptyBlockReady() const { return !empty_.empty(); }
+bool OverlappedIo::AllWritten() const { return handed_.empty() && !writing_; }
+
+void OverlappedIo::Work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  bool readNext = true;  // turn and turn about, so that neither side of the converter starves
+  for (;;) {
+    const bool canRead =
+        data_ != nullptr && !readEnded_ && filled_ < readBlocks_.size() && !ending_;
+    const bool canWrite = !handed_.empty();
+    if (canRead && (readNext || !canWrite)) {
+      ReadOne(lock);
+      readNext = false;
+    } else if (canWrite) {
+      WriteOne(lock);
+      readNext = true;
+    } else if (ending_) {
+      return;
+    } else {
+      threadWaits_ = true;
+      threadWakes_.wait(lock);
+    }
+  }
+}
+
+// The ring's slot at its tail is neither filled nor held, so it is this thread's alone until it
+// is counted as filled.
+void OverlappedIo::ReadOne(std::unique_lock<std::mutex>& lock) {
+  const std::size_t slot = readTail_;
+  char* const block = readBlocks_[slot].get();
+  lock.unlock();
+  const std::ptrdiff_t count = platform::ReadSome(readFrom_, block, readSize_);
+  lock.lock();
+  readCounts_[slot] = count;
+  readTail_ = (slot + 1) % readBlocks_.size();
+  ++filled_;
+  if (count <= 0) readEnded_ = true;
+  WakeConverterFor(&OverlappedIo::ReadReady);
+}
+
+void OverlappedIo::WriteOne(std::unique_lock<std::mutex>& lock) {
+  const Handed handed = handed_.front();
+  handed_.pop_front();
+  writing_ = true;
+  // After a failed write the file is incomplete anyway; later blocks are dropped.
+  const bool dropped = writeFailed_.load(std::memory_order_relaxed);
+  lock.unlock();
+  bool written = true;
+  const char* bytes = handed.block;
+  for (std::size_t left = handed.count; left > 0 && !dropped;) {
+    const std::ptrdiff_t count = platform::WriteSome(writeTo_, bytes, left);
+    if (count <= 0) {
+      written = false;
+      break;
+    }
+    bytes += count;
+    left -= static_cast<std::size_t>(count);
+  }
+  lock.lock();
+  if (!written) writeFailed_.store(true, std::memory_order_release);
+  writing_ = false;
+  empty_.push_back(handed.block);
+  WakeConverterFor(&OverlappedIo::EmptyBlockReady);
+  WakeConverterFor(&OverlappedIo::AllWritten);
+}
+
+OverlappedIo::Read OverlappedIo::TakeRead() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (holding_) {
+    if (readCounts_[readHead_] <= 0) return {readBlocks_[readHead_].get(), readCounts_[readHead_]};
+    readHead_ = (readHead_ + 1) % readBlocks_.size();
+    --filled_;
+    holding_ = false;
+    WakeThread();
+  }
+  ConverterWaitsFor(lock, &OverlappedIo::ReadReady);
+  holding_ = true;
+  return {readBlocks_[readHead_].get(), readCounts_[readHead_]};
+}
+
+char* OverlappedIo::HandOver(char* block, std::size_t count) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  handed_.push_back({block, count});
+  WakeThread();
+  ConverterWaitsFor(lock, &OverlappedIo::EmptyBlockReady);
+  char* const next = empty_.back();
+  empty_.pop_back();
+  return next;
+}
+
+bool OverlappedIo::Drain() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  ConverterWaitsFor(lock, &OverlappedIo::AllWritten);
+  return !writeFailed_.load(std::memory_order_relaxed);
+}
+
+}  // namespace kolvarin
