@@ -1,5 +1,6 @@
 #include "OverlappedIo.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -19,6 +20,12 @@ std::unique_ptr<char[]> NewBlock(std::size_t size) {
 }  // namespace
 
 OverlappedIo::OverlappedIo(TextStream& data, TextStream& output) {
+  // Less than two blocks leaves nothing to overlap; tests that set the ring overlap everything.
+  const std::int64_t size = data.sizeWhenOpened_;
+  if (switches::IoRingBlocks() == 0 && size >= 0 &&
+      static_cast<std::uint64_t>(size) < 2 * data.bufferSize_) {
+    return;
+  }
   // Only files whose reads and writes never wait for another program.
   TextStream* reading =
       data.file_ != platform::kNoFile && !data.noMoreInput_ && !data.mayWait_ ? &data : nullptr;

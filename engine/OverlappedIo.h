@@ -28,8 +28,8 @@ class OverlappedIo {
   static constexpr std::size_t kBlocksBehind = 2;
   static constexpr std::size_t kBlocksAhead = 4;
 
-  // Takes over what it can of the two; without a thread or memory for it, nothing, and the streams
-  // go on alone.
+  // Takes over what it can of the two, unless the data is a regular file of less than two blocks;
+  // without a thread or memory for it, nothing, and the streams go on alone.
   OverlappedIo(TextStream& data, TextStream& output);
   // Waits for the writes handed over, then gives the streams their files back. A data stream that
   // was not read to its end has nothing more to give: what was read ahead of it is dropped.

@@ -107,20 +107,31 @@ class Generator {
 };
 
 // Each of the converter's paths, forced, against the model, with the streams' own buffers and
-// with small ones, whose edges little data meets: one smaller than many records, one odd.
+// with small ones, whose edges little data meets: one smaller than many records, one odd, and
+// that one again through the I/O thread's smallest ring.
+// The blocks the streams and the I/O thread hand each other: the streams' own, or small ones, and
+// with the smallest ring, where every hand-over waits for the other side.
+struct Blocks {
+  std::size_t size;  // 0: the streams' own
+  std::size_t ring;  // 0: the I/O thread's own
+};
+
 class ConvertRecordsPropertyTest
-    : public ::testing::TestWithParam<std::tuple<ConverterPath, std::size_t>> {
+    : public ::testing::TestWithParam<std::tuple<ConverterPath, Blocks>> {
  protected:
   void SetUp() override {
     testing::ForceConverterPath(std::get<0>(GetParam()));
-    testing::UseStreamBufferSize(std::get<1>(GetParam()));
+    testing::UseStreamBufferSize(std::get<1>(GetParam()).size);
+    testing::UseIoRingBlocks(std::get<1>(GetParam()).ring);
   }
   void TearDown() override {
     testing::ForceConverterPath(ConverterPath::kWholeRecords);
     testing::UseStreamBufferSize(0);
+    testing::UseIoRingBlocks(0);
   }
   std::size_t BufferSize() const {
-    return std::get<1>(GetParam()) != 0 ? std::get<1>(GetParam()) : TextStream::kBufferSize;
+    const std::size_t size = std::get<1>(GetParam()).size;
+    return size != 0 ? size : TextStream::kBufferSize;
   }
 };
 
@@ -196,11 +207,12 @@ TEST_P(ConvertRecordsPropertyTest, RecordsAtTheBufferEdgeMatchThePlainModel) {
 }
 
 std::string PathAndBufferName(
-    const ::testing::TestParamInfo<std::tuple<ConverterPath, std::size_t>>& info) {
+    const ::testing::TestParamInfo<std::tuple<ConverterPath, Blocks>>& info) {
   static const char* const kNames[] = {"WholeRecords", "WholeRecordsSsse3", "Fields", "Bytes"};
-  const std::size_t size = std::get<1>(info.param);
+  const Blocks blocks = std::get<1>(info.param);
   return std::string(kNames[static_cast<int>(std::get<0>(info.param))]) +
-         (size == 0 ? "" : "Buffer" + std::to_string(size));
+         (blocks.size == 0 ? "" : "Buffer" + std::to_string(blocks.size)) +
+         (blocks.ring == 0 ? "" : "Ring" + std::to_string(blocks.ring));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -208,7 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(ConverterPath::kWholeRecords,
                                          ConverterPath::kWholeRecordsSsse3, ConverterPath::kFields,
                                          ConverterPath::kBytes),
-                       ::testing::Values(std::size_t{0}, std::size_t{512}, std::size_t{61})),
+                       ::testing::Values(Blocks{0, 0}, Blocks{512, 0}, Blocks{61, 0},
+                                         Blocks{61, 1})),
     PathAndBufferName);
 
 TEST(ReadRulesPropertyTest, StreamMatchesThePlainModel) {
