@@ -20,10 +20,11 @@ std::unique_ptr<char[]> NewBlock(std::size_t size) {
 }  // namespace
 
 OverlappedIo::OverlappedIo(TextStream& data, TextStream& output) {
-  // Less than two blocks leaves nothing to overlap; tests that set the ring overlap everything.
+  // A small file is converted sooner than a thread starts; tests that set the ring overlap
+  // everything, whatever its size.
   const std::int64_t size = data.sizeWhenOpened_;
   if (switches::IoRingBlocks() == 0 && size >= 0 &&
-      static_cast<std::uint64_t>(size) < 2 * data.bufferSize_) {
+      static_cast<std::uint64_t>(size) < kSmallestOverlapped) {
     return;
   }
   // Only files whose reads and writes never wait for another program.
@@ -184,12 +185,23 @@ void OverlappedIo::WriteOne(std::unique_lock<std::mutex>& lock) {
     bytes += count;
     left -= static_cast<std::size_t>(count);
   }
+  if (written) WroteBlock(handed.count);
   lock.lock();
   if (!written) writeFailed_.store(true, std::memory_order_release);
   writing_ = false;
   empty_.push_back(handed.block);
   WakeConverterFor(&OverlappedIo::EmptyBlockReady);
   WakeConverterFor(&OverlappedIo::AllWritten);
+}
+
+// The file's bytes go on to the disk while the converter goes on, a stretch at a time, so that the
+// sync at the end of a conversion does not wait for all of them.
+void OverlappedIo::WroteBlock(std::size_t count) {
+  written_ += count;
+  if (written_ - writtenBack_ >= kWriteBackEvery) {
+    platform::StartWriteBack(writeTo_, writtenBack_, written_ - writtenBack_);
+    writtenBack_ = written_;
+  }
 }
 
 OverlappedIo::Read OverlappedIo::TakeRead() {

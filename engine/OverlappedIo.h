@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -27,9 +28,12 @@ class OverlappedIo {
   // their writes, so that a failed write is known to it within two blocks.
   static constexpr std::size_t kBlocksBehind = 2;
   static constexpr std::size_t kBlocksAhead = 4;
+  static constexpr std::uint64_t kSmallestOverlapped = 256 * 1024;
+  static constexpr std::uint64_t kWriteBackEvery = 8 << 20;
 
-  // Takes over what it can of the two, unless the data is a regular file of less than two blocks;
-  // without a thread or memory for it, nothing, and the streams go on alone.
+  // Takes over what it can of the two, unless the data is a regular file of less than
+  // kSmallestOverlapped bytes; without a thread or memory for it, nothing, and the streams go on
+  // alone.
   OverlappedIo(TextStream& data, TextStream& output);
   // Waits for the writes handed over, then gives the streams their files back. A data stream that
   // was not read to its end has nothing more to give: what was read ahead of it is dropped.
@@ -59,6 +63,7 @@ class OverlappedIo {
   void Work();
   void ReadOne(std::unique_lock<std::mutex>& lock);
   void WriteOne(std::unique_lock<std::mutex>& lock);
+  void WroteBlock(std::size_t count);
   // What the converter may wait for, asked with the mutex held.
   bool ReadReady() const;
   bool EmptyBlockReady() const;
@@ -100,6 +105,8 @@ class OverlappedIo {
   std::vector<char*> empty_;
   bool writing_ = false;
   std::atomic<bool> writeFailed_{false};
+  std::uint64_t written_ = 0;  // the thread's alone
+  std::uint64_t writtenBack_ = 0;
 
   std::thread thread_;
 };

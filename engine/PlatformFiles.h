@@ -62,6 +62,9 @@ std::int64_t FileSize(FileHandle file);
 
 // Waits until everything written to the file is on the disk.
 bool SyncFile(FileHandle file);
+// Asks the system to start writing that part of the file to the disk without waiting, so that a
+// later SyncFile has less left to wait for. Only a hint: nothing is told of how it went.
+void StartWriteBack(FileHandle file, std::uint64_t offset, std::uint64_t length);
 
 // True when `path` names the file open as `file`, under whatever spelling or link.
 bool IsSameFile(FileHandle file, const std::string& path);

@@ -211,6 +211,11 @@ bool SyncFile(FileHandle file) {
   return !Faulted(faults::Call::kSync) && ::fsync(Descriptor(file)) == 0;
 }
 
+void StartWriteBack(FileHandle file, std::uint64_t offset, std::uint64_t length) {
+  ::sync_file_range(Descriptor(file), static_cast<off_t>(offset), static_cast<off_t>(length),
+                    SYNC_FILE_RANGE_WRITE);
+}
+
 bool IsSameFile(FileHandle file, const std::string& path) {
   struct stat mine {};
   struct stat other {};

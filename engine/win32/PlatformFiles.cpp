@@ -205,6 +205,9 @@ bool SyncFile(FileHandle file) {
   return !Faulted(faults::Call::kFlush) && ::FlushFileBuffers(Handle(file)) != 0;
 }
 
+// Windows writes a file's cached bytes out on its own and has no call to hurry a part of them.
+void StartWriteBack(FileHandle, std::uint64_t, std::uint64_t) {}
+
 bool IsSameFile(FileHandle file, const std::string& path) {
   BY_HANDLE_FILE_INFORMATION mine{};
   BY_HANDLE_FILE_INFORMATION other{};

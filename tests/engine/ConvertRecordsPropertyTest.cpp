@@ -215,14 +215,14 @@ std::string PathAndBufferName(
          (blocks.ring == 0 ? "" : "Ring" + std::to_string(blocks.ring));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, ConvertRecordsPropertyTest,
-    ::testing::Combine(::testing::Values(ConverterPath::kWholeRecords,
-                                         ConverterPath::kWholeRecordsSsse3, ConverterPath::kFields,
-                                         ConverterPath::kBytes),
-                       ::testing::Values(Blocks{0, 0}, Blocks{512, 0}, Blocks{61, 0},
-                                         Blocks{61, 1})),
-    PathAndBufferName);
+INSTANTIATE_TEST_SUITE_P(Paths, ConvertRecordsPropertyTest,
+                         ::testing::Combine(::testing::Values(ConverterPath::kWholeRecords,
+                                                              ConverterPath::kWholeRecordsSsse3,
+                                                              ConverterPath::kFields,
+                                                              ConverterPath::kBytes),
+                                            ::testing::Values(Blocks{0, 0}, Blocks{512, 0},
+                                                              Blocks{61, 0}, Blocks{61, 1})),
+                         PathAndBufferName);
 
 TEST(ReadRulesPropertyTest, StreamMatchesThePlainModel) {
   testing::TempDir dir;

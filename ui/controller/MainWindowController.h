@@ -15,7 +15,7 @@ namespace kolvarin {
 // the convert command with its jobs, the About box, and closing at any moment. The window's
 // handlers call it; it reaches the window only through its port. Its one state says what may
 // happen next, whichever way a request arrives.
-class MainWindowController : private JobRunner {
+class MainWindowController final : private JobRunner {
  public:
   enum class State {
     kIdle,
