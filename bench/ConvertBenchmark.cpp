@@ -205,10 +205,10 @@ long PeakMemoryOfConversion(const Files& files, const std::string& dataPath) {
   return usage.ru_maxrss;
 }
 
-// Prints the console table, then for each place the medians' ratios, a line each.
+// Prints the console table, then the place's ratios of medians, a line each.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  explicit RatioReporter(const std::vector<Files>& places) : places_(places) {}
+  void MeasureIn(const Files& files) { files_ = &files; }
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
@@ -219,7 +219,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    for (const Files& files : places_) {
+    std::printf("\n");
+    if (const Files* place = files_) {
+      const Files& files = *place;
       Ratio(files, "the converter / the 64 KiB copy", "ConvertRecords", "Copy64KiB",
             "target: at most 1.15");
       Ratio(files, "the command's whole path (the jobs, the sync, the rename) / cp and sync",
@@ -243,7 +245,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 target);
   }
 
-  const std::vector<Files>& places_;
+  const Files* files_ = nullptr;
   std::map<std::string, double> seconds_;
 };
 
@@ -292,7 +294,6 @@ int main(int argc, char** argv) {
                 pattern.c_str());
     kolvarin::bench::WriteData(files.data, megabytes << 20);
     kolvarin::bench::WriteData(files.smallData, (megabytes << 20) / 10);
-    Register(files);
   }
 
   const Files& first = places.front();
@@ -302,8 +303,16 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(megabytes),
               PeakMemoryOfConversion(first, first.data));
 
-  RatioReporter reporter(places);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  // One place after the other, each on its own: the disk's writing back must not slow the timings
+  // in memory.
+  RatioReporter reporter;
+  for (const Files& files : places) {
+    ::sync();
+    Register(files);
+    reporter.MeasureIn(files);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::ClearRegisteredBenchmarks();
+  }
   benchmark::Shutdown();
   for (const Files& files : places) fs::remove_all(files.dir);
   return 0;

@@ -139,7 +139,9 @@ TEST_P(ConvertRecordsPropertyTest, MatchesThePlainModel) {
   testing::TempDir dir;
   // Edges of the large buffers are met by the test below, with the small ones.
   Generator generate(20261215, std::min<std::size_t>(BufferSize(), 4096));
-  for (int i = 0; i < 3000; ++i) {
+  // Through the smallest ring each case already meets dozens of hand-overs, each a thread's wait.
+  const int cases = std::get<1>(GetParam()).ring == 0 ? 3000 : 600;
+  for (int i = 0; i < cases; ++i) {
     const std::string definition = generate.Definition();
     const std::string data = generate.Data();
     const char separator = generate.OneIn(2) ? ',' : '\t';
