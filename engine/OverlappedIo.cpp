@@ -195,7 +195,8 @@ void OverlappedIo::WriteOne(std::unique_lock<std::mutex>& lock) {
 }
 
 // The file's bytes go on to the disk while the converter goes on, a stretch at a time, so that the
-// sync at the end of a conversion does not wait for all of them.
+// sync at the end of a conversion does not wait for all of them. Offsets count from where this
+// thread began writing, the output's start for the converter; a wrong one only wastes the hint.
 void OverlappedIo::WroteBlock(std::size_t count) {
   written_ += count;
   if (written_ - writtenBack_ >= kWriteBackEvery) {

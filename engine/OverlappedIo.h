@@ -21,7 +21,7 @@ class TextStream;
 // overlaps the converter's, on a second core. For as long as it lives it does the two streams'
 // file calls; the streams take and hand over whole blocks, the same bytes they would have read and
 // written themselves. Only regular files and disks are taken over: a pipe, a FIFO or a device keeps
-// its own reads and writes, whose waits a stop ends.
+// its own reads and writes, whose waits a stop ends. Both streams outlive it and stay open.
 class OverlappedIo {
  public:
   // The converter may hand over this many blocks beyond the one it fills before it waits for

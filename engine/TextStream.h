@@ -151,9 +151,11 @@ class TextStream {
   std::size_t bufferSize_;
   std::size_t writeLimit_ = 0;  // bufferSize_ while open for writing, 0 otherwise
   std::unique_ptr<char[]> storage_;
-  char* buffer_;                   // storage_'s bytes: bufferSize_, and kSlack more for vector code
-  char* raw_;                      // after them, for reading: the bytes as the file gave them
-  OverlappedIo* ahead_ = nullptr;  // while set, reads the file for this stream
+  // storage_'s bytes, bufferSize_ and kSlack more for vector code; while the I/O thread writes
+  // for this stream, one of its blocks of that size.
+  char* buffer_;
+  char* raw_;                       // after them, for reading: the bytes as the file gave them
+  OverlappedIo* ahead_ = nullptr;   // while set, reads the file for this stream
   OverlappedIo* behind_ = nullptr;  // while set, writes the file for this stream
 };
 
