@@ -84,6 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
         ConvertCase{"LineFeedSeparatorIsStoredAsCrLf", "21\n", "abc\n", '\n',
                     "ab\r\nc\r\n\r\n\r\n"},
         ConvertCase{"TabPassesIntoSpss", "3\n", "a\tb\n", '\t', "a\tb\t\t\r\n"},
+        // Separators are never squeezed out with a field's spaces and full stops.
+        ConvertCase{"SpaceSeparatorIsKept", "213\n", "AB 1.5\n", ' ', "AB  15  \r\n"},
+        ConvertCase{"FullStopSeparatorIsKept", "213\n", "AB 1.5\n", '.', "AB..15..\r\n"},
         ConvertCase{"ShiftJisUnchanged", "4\n", "\x93\xfa\x96\x7b\n", ',',
                     "\x93\xfa\x96\x7b,,\r\n"},
         ConvertCase{"CtrlZEndsTheData", "2\n",
