@@ -34,26 +34,24 @@ OverlappedIo::OverlappedIo(TextStream& data, TextStream& output) {
                                 !output.mayWait_ && !output.WriteFailed()
                             ? &output
                             : nullptr;
-  if ((reading != nullptr || writing != nullptr) && !Start(reading, writing)) {
-    readBlocks_.clear();
-    writeBlocks_.clear();
-  }
+  // When it cannot start, the streams are never told of it and its blocks go with it.
+  if (reading != nullptr || writing != nullptr) Start(reading, writing);
 }
 
-bool OverlappedIo::Start(TextStream* data, TextStream* output) {
+void OverlappedIo::Start(TextStream* data, TextStream* output) {
   const std::size_t forced = switches::IoRingBlocks();
   if (data != nullptr) {
     readSize_ = data->bufferSize_;
     readBlocks_.resize(forced != 0 ? forced : kBlocksAhead);
     readCounts_.resize(readBlocks_.size());
     for (auto& block : readBlocks_) {
-      if (!(block = NewBlock(readSize_))) return false;
+      if (!(block = NewBlock(readSize_))) return;
     }
   }
   if (output != nullptr) {
     writeBlocks_.resize(forced != 0 ? forced - 1 : kBlocksBehind);
     for (auto& block : writeBlocks_) {
-      if (!(block = NewBlock(output->bufferSize_ + TextStream::kSlack))) return false;
+      if (!(block = NewBlock(output->bufferSize_ + TextStream::kSlack))) return;
       empty_.push_back(block.get());
     }
   }
@@ -66,11 +64,10 @@ bool OverlappedIo::Start(TextStream* data, TextStream* output) {
     thread_ = std::thread(&OverlappedIo::Work, this);
   } catch (const std::system_error&) {
     data_ = output_ = nullptr;
-    return false;
+    return;
   }
   if (data != nullptr) data->ahead_ = this;
   if (output != nullptr) output->behind_ = this;
-  return true;
 }
 
 OverlappedIo::~OverlappedIo() {

@@ -59,7 +59,7 @@ class OverlappedIo {
   bool WriteFailed() const { return writeFailed_.load(std::memory_order_acquire); }
 
  private:
-  bool Start(TextStream* data, TextStream* output);
+  void Start(TextStream* data, TextStream* output);
   void Work();
   void ReadOne(std::unique_lock<std::mutex>& lock);
   void WriteOne(std::unique_lock<std::mutex>& lock);
