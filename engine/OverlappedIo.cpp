@@ -97,7 +97,10 @@ OverlappedIo::~OverlappedIo() {
 }
 
 // Each side is woken only when it waits and what it waits for has come, so that a block handed
-// from one side to the other seldom costs a system call.
+// from one side to the other seldom costs a system call. The converter waits only when the thread
+// is already doing the one call that would end the wait: otherwise it does that call itself (or the
+// other side's), so that the two cores share the file calls as the files' speeds and the
+// converter's allow, and a data block is often read on the core that converts it.
 void OverlappedIo::WakeThread() {
   if (!threadWaits_) return;
   threadWaits_ = false;
@@ -119,11 +122,7 @@ void OverlappedIo::ConverterWaitsFor(std::unique_lock<std::mutex>& lock,
   converterWaitsFor_ = nullptr;
 }
 
-// While the thread is the slower side, the converter waits for two blocks rather than one: half
-// as many wake-ups, and the thread still never runs dry.
-bool OverlappedIo::ReadReady() const {
-  return filled_ > 0 && (readEnded_ || filled_ >= (readBlocks_.size() + 1) / 2);
-}
+bool OverlappedIo::ReadReady() const { return filled_ > 0; }
 bool OverlappedIo::EmptyBlockReady() const { return !empty_.empty(); }
 bool OverlappedIo::AllWritten() const { return handed_.empty() && !writing_; }
 
@@ -131,9 +130,8 @@ void OverlappedIo::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
   bool readNext = true;  // turn and turn about, so that neither side of the converter starves
   for (;;) {
-    const bool canRead =
-        data_ != nullptr && !readEnded_ && filled_ < readBlocks_.size() && !ending_;
-    const bool canWrite = !handed_.empty();
+    const bool canRead = CanRead() && !ending_;
+    const bool canWrite = CanWrite();
     if (canRead && (readNext || !canWrite)) {
       ReadOne(lock);
       readNext = false;
@@ -149,19 +147,29 @@ void OverlappedIo::Work() {
   }
 }
 
-// The ring's slot at its tail is neither filled nor held, so it is this thread's alone until it
-// is counted as filled.
+// One read and one write at a time, whichever side does them, so that both files are read and
+// written in order.
+bool OverlappedIo::CanRead() const {
+  return data_ != nullptr && !reading_ && !readEnded_ && filled_ < readBlocks_.size();
+}
+bool OverlappedIo::CanWrite() const { return !handed_.empty() && !writing_; }
+
+// The ring's slot at its tail is neither filled nor held, so it is the reader's alone until it is
+// counted as filled.
 void OverlappedIo::ReadOne(std::unique_lock<std::mutex>& lock) {
   const std::size_t slot = readTail_;
   char* const block = readBlocks_[slot].get();
+  reading_ = true;
   lock.unlock();
   const std::ptrdiff_t count = platform::ReadSome(readFrom_, block, readSize_);
   lock.lock();
+  reading_ = false;
   readCounts_[slot] = count;
   readTail_ = (slot + 1) % readBlocks_.size();
   ++filled_;
   if (count <= 0) readEnded_ = true;
   WakeConverterFor(&OverlappedIo::ReadReady);
+  WakeThread();
 }
 
 void OverlappedIo::WriteOne(std::unique_lock<std::mutex>& lock) {
@@ -189,11 +197,12 @@ void OverlappedIo::WriteOne(std::unique_lock<std::mutex>& lock) {
   empty_.push_back(handed.block);
   WakeConverterFor(&OverlappedIo::EmptyBlockReady);
   WakeConverterFor(&OverlappedIo::AllWritten);
+  WakeThread();
 }
 
 // The file's bytes go on to the disk while the converter goes on, a stretch at a time, so that the
-// sync at the end of a conversion does not wait for all of them. Offsets count from where this
-// thread began writing, the output's start for the converter; a wrong one only wastes the hint.
+// sync at the end of a conversion does not wait for all of them. Offsets count from where the
+// output was when it was taken over, its start for the converter; a wrong one only wastes the hint.
 void OverlappedIo::WroteBlock(std::size_t count) {
   written_ += count;
   if (written_ - writtenBack_ >= kWriteBackEvery) {
@@ -211,7 +220,15 @@ OverlappedIo::Read OverlappedIo::TakeRead() {
     holding_ = false;
     WakeThread();
   }
-  ConverterWaitsFor(lock, &OverlappedIo::ReadReady);
+  while (filled_ == 0) {
+    if (CanRead()) {
+      ReadOne(lock);
+    } else if (CanWrite()) {
+      WriteOne(lock);
+    } else {
+      ConverterWaitsFor(lock, &OverlappedIo::ReadReady);
+    }
+  }
   holding_ = true;
   return {readBlocks_[readHead_].get(), readCounts_[readHead_]};
 }
@@ -220,7 +237,15 @@ char* OverlappedIo::HandOver(char* block, std::size_t count) {
   std::unique_lock<std::mutex> lock(mutex_);
   handed_.push_back({block, count});
   WakeThread();
-  ConverterWaitsFor(lock, &OverlappedIo::EmptyBlockReady);
+  while (empty_.empty()) {
+    if (CanWrite()) {
+      WriteOne(lock);
+    } else if (CanRead()) {
+      ReadOne(lock);
+    } else {
+      ConverterWaitsFor(lock, &OverlappedIo::EmptyBlockReady);
+    }
+  }
   char* const next = empty_.back();
   empty_.pop_back();
   return next;
@@ -228,7 +253,13 @@ char* OverlappedIo::HandOver(char* block, std::size_t count) {
 
 bool OverlappedIo::Drain() {
   std::unique_lock<std::mutex> lock(mutex_);
-  ConverterWaitsFor(lock, &OverlappedIo::AllWritten);
+  while (!AllWritten()) {
+    if (CanWrite()) {
+      WriteOne(lock);
+    } else {
+      ConverterWaitsFor(lock, &OverlappedIo::AllWritten);
+    }
+  }
   return !writeFailed_.load(std::memory_order_relaxed);
 }
 

@@ -19,8 +19,9 @@ class TextStream;
 // Reads the data's file ahead and writes the output's behind, a block at a time, on a thread of
 // its own, while the converter works on the blocks between them: the file system's time then
 // overlaps the converter's, on a second core. For as long as it lives it does the two streams'
-// file calls; the streams take and hand over whole blocks, the same bytes they would have read and
-// written themselves. Only regular files and disks are taken over: a pipe, a FIFO or a device keeps
+// file calls, on its thread or, when the converter would otherwise wait, on the converter's; the
+// streams take and hand over whole blocks, the same bytes they would have read and written
+// themselves. Only regular files and disks are taken over: a pipe, a FIFO or a device keeps
 // its own reads and writes, whose waits a stop ends. Both streams outlive it and stay open.
 class OverlappedIo {
  public:
@@ -66,6 +67,8 @@ class OverlappedIo {
   void WroteBlock(std::size_t count);
   // What the converter may wait for, asked with the mutex held.
   bool ReadReady() const;
+  bool CanRead() const;
+  bool CanWrite() const;
   bool EmptyBlockReady() const;
   bool AllWritten() const;
   void ConverterWaitsFor(std::unique_lock<std::mutex>& lock, bool (OverlappedIo::*ready)() const);
@@ -93,6 +96,7 @@ class OverlappedIo {
   std::size_t readTail_ = 0;
   std::size_t filled_ = 0;
   bool holding_ = false;
+  bool reading_ = false;    // a block is being read into the slot at readTail_
   bool readEnded_ = false;  // the last block read was the end of the file, or an error
 
   // Writing: the blocks handed over, in order, and the empty ones to fill.
@@ -105,7 +109,7 @@ class OverlappedIo {
   std::vector<char*> empty_;
   bool writing_ = false;
   std::atomic<bool> writeFailed_{false};
-  std::uint64_t written_ = 0;  // the thread's alone
+  std::uint64_t written_ = 0;  // the writer's of the moment, as is writtenBack_
   std::uint64_t writtenBack_ = 0;
 
   std::thread thread_;
