@@ -175,13 +175,19 @@ const Measured kMeasured[] = {
 };
 
 // Each as `PLACE/NAME`, repeated and interleaved, so that a busy moment of the machine does not
-// favour one of them.
+// favour one of them. Each run starts with nothing waiting to be written, untimed: otherwise the
+// dirty pages one run leaves behind slow whichever runs next.
 void Register(const Files& files) {
   for (const Measured& measured : kMeasured) {
     benchmark::RegisterBenchmark(
         (files.place + "/" + measured.name).c_str(),
         [&files, run = measured.run](benchmark::State& state) {
-          for (auto _ : state) run(files);
+          for (auto _ : state) {
+            state.PauseTiming();
+            ::sync();
+            state.ResumeTiming();
+            run(files);
+          }
           state.SetBytesProcessed(state.iterations() *
                                   static_cast<std::int64_t>(fs::file_size(files.data)));
         })

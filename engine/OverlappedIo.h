@@ -53,9 +53,10 @@ class OverlappedIo {
   Read TakeRead();
 
   // For the output stream: hands `count` bytes at `block` over to be written, and returns the
-  // block to fill next, waiting for one. Blocks have the stream's slack behind them.
+  // block to fill next: an empty one, or one the converter or the thread has just written. Blocks
+  // have the stream's slack behind them.
   char* HandOver(char* block, std::size_t count);
-  // Waits until every block handed over was written. True when all of them were.
+  // Returns once every block handed over was written. True when all of them were.
   bool Drain();
   bool WriteFailed() const { return writeFailed_.load(std::memory_order_acquire); }
 
