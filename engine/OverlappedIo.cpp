@@ -97,10 +97,7 @@ OverlappedIo::~OverlappedIo() {
 }
 
 // Each side is woken only when it waits and what it waits for has come, so that a block handed
-// from one side to the other seldom costs a system call. The converter waits only when the thread
-// is already doing the one call that would end the wait: otherwise it does that call itself (or the
-// other side's), so that the two cores share the file calls as the files' speeds and the
-// converter's allow, and a data block is often read on the core that converts it.
+// from one side to the other seldom costs a system call.
 void OverlappedIo::WakeThread() {
   if (!threadWaits_) return;
   threadWaits_ = false;
@@ -120,6 +117,25 @@ void OverlappedIo::ConverterWaitsFor(std::unique_lock<std::mutex>& lock,
     converterWakes_.wait(lock);
   }
   converterWaitsFor_ = nullptr;
+}
+
+// The converter sleeps only when the thread is already doing the one call that would end the wait:
+// otherwise it does that call itself, or the other side's, so that the two cores share the file
+// calls as the files' speeds and the converter's allow, and a data block is often read on the
+// core that converts it.
+void OverlappedIo::ConverterWorksUntil(std::unique_lock<std::mutex>& lock,
+                                       bool (OverlappedIo::*ready)() const, Calls calls) {
+  while (!(this->*ready)()) {
+    if (calls == Calls::kReadFirst && CanRead()) {
+      ReadOne(lock);
+    } else if (CanWrite()) {
+      WriteOne(lock);
+    } else if (calls == Calls::kWriteFirst && CanRead()) {
+      ReadOne(lock);
+    } else {
+      ConverterWaitsFor(lock, ready);
+    }
+  }
 }
 
 bool OverlappedIo::ReadReady() const { return filled_ > 0; }
@@ -220,15 +236,7 @@ OverlappedIo::Read OverlappedIo::TakeRead() {
     holding_ = false;
     WakeThread();
   }
-  while (filled_ == 0) {
-    if (CanRead()) {
-      ReadOne(lock);
-    } else if (CanWrite()) {
-      WriteOne(lock);
-    } else {
-      ConverterWaitsFor(lock, &OverlappedIo::ReadReady);
-    }
-  }
+  ConverterWorksUntil(lock, &OverlappedIo::ReadReady, Calls::kReadFirst);
   holding_ = true;
   return {readBlocks_[readHead_].get(), readCounts_[readHead_]};
 }
@@ -237,15 +245,7 @@ char* OverlappedIo::HandOver(char* block, std::size_t count) {
   std::unique_lock<std::mutex> lock(mutex_);
   handed_.push_back({block, count});
   WakeThread();
-  while (empty_.empty()) {
-    if (CanWrite()) {
-      WriteOne(lock);
-    } else if (CanRead()) {
-      ReadOne(lock);
-    } else {
-      ConverterWaitsFor(lock, &OverlappedIo::EmptyBlockReady);
-    }
-  }
+  ConverterWorksUntil(lock, &OverlappedIo::EmptyBlockReady, Calls::kWriteFirst);
   char* const next = empty_.back();
   empty_.pop_back();
   return next;
@@ -253,13 +253,7 @@ char* OverlappedIo::HandOver(char* block, std::size_t count) {
 
 bool OverlappedIo::Drain() {
   std::unique_lock<std::mutex> lock(mutex_);
-  while (!AllWritten()) {
-    if (CanWrite()) {
-      WriteOne(lock);
-    } else {
-      ConverterWaitsFor(lock, &OverlappedIo::AllWritten);
-    }
-  }
+  ConverterWorksUntil(lock, &OverlappedIo::AllWritten, Calls::kWriteOnly);
   return !writeFailed_.load(std::memory_order_relaxed);
 }
 

@@ -73,6 +73,10 @@ class OverlappedIo {
   bool EmptyBlockReady() const;
   bool AllWritten() const;
   void ConverterWaitsFor(std::unique_lock<std::mutex>& lock, bool (OverlappedIo::*ready)() const);
+  // Which file calls the converter may do while it waits, the first it tries first.
+  enum class Calls { kReadFirst, kWriteFirst, kWriteOnly };
+  void ConverterWorksUntil(std::unique_lock<std::mutex>& lock, bool (OverlappedIo::*ready)() const,
+                           Calls calls);
   void WakeConverterFor(bool (OverlappedIo::*ready)() const);
   void WakeThread();
 
