@@ -68,10 +68,11 @@ class OverlappedIo {
   void WroteBlock(std::size_t count);
   // What the converter may wait for, asked with the mutex held.
   bool ReadReady() const;
-  bool CanRead() const;
-  bool CanWrite() const;
   bool EmptyBlockReady() const;
   bool AllWritten() const;
+  // Whether a read or a write may start now, on either side, asked with the mutex held.
+  bool CanRead() const;
+  bool CanWrite() const;
   void ConverterWaitsFor(std::unique_lock<std::mutex>& lock, bool (OverlappedIo::*ready)() const);
   // Which file calls the converter may do while it waits, the first it tries first.
   enum class Calls { kReadFirst, kWriteFirst, kWriteOnly };
