@@ -21,8 +21,9 @@ namespace testing {
 void UseStreamBufferSize(std::size_t size);  // 0: the streams' own
 void ForceConverterPath(ConverterPath path);
 void UsePlainReadRules(bool plain);
-// n blocks read ahead and n - 1 written behind the one being filled; 1 makes every hand-over
-// between the converter and the I/O thread wait for the other side. 0: its own.
+// n blocks read ahead and n - 1 written behind the one being filled; 1 leaves nothing in reserve,
+// so every block passes between the converter and the I/O thread while the other side may be at
+// the same file. 0: its own.
 void UseIoRingBlocks(std::size_t n);
 }  // namespace testing
 

@@ -110,7 +110,7 @@ class Generator {
 // with small ones, whose edges little data meets: one smaller than many records, one odd, and
 // that one again through the I/O thread's smallest ring.
 // The blocks the streams and the I/O thread hand each other: the streams' own, or small ones, and
-// with the smallest ring, where every hand-over waits for the other side.
+// with the smallest ring, where every block passes between the two sides with nothing in reserve.
 struct Blocks {
   std::size_t size;  // 0: the streams' own
   std::size_t ring;  // 0: the I/O thread's own

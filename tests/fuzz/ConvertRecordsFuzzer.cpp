@@ -1,8 +1,8 @@
 // Feeds arbitrary definition and data bytes, through files, to ConvertRecords and compares the
 // output with the plain model. Input: one byte for the separator (bit 0), the fastest path
 // allowed (bits 1 and 2), the streams' buffer size (bits 3 and 4: their own, or small ones whose
-// edges short inputs meet) and the I/O thread's ring (bit 5: its own, or the smallest, where
-// every hand-over waits), two for the definition's length, the definition, then the data.
+// edges short inputs meet) and the I/O thread's ring (bit 5: its own, or the smallest, with
+// nothing in reserve), two for the definition's length, the definition, then the data.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
