@@ -45,7 +45,7 @@ void WriteData(const std::string& path, std::uint64_t bytes, Shape shape) {
       const std::uint64_t kind = next() % 8;
       for (int i = 0; i < width; ++i) {
         const std::uint64_t r = next();
-        if (shape != Shape::kSurvey) {
+        if (shape == Shape::kBlankHeavy || shape == Shape::kRandomWidths) {
           const std::uint64_t pick = r % 10;
           record += pick == 0 ? ' ' : pick == 1 ? '.' : static_cast<char>('0' + r / 10 % 10);
         } else if (kind == 0) {
@@ -63,6 +63,7 @@ void WriteData(const std::string& path, std::uint64_t bytes, Shape shape) {
         }
       }
     }
+    if (shape == Shape::kShortRecords && next() % 8 == 0) record.resize(record.size() - 1 - next() % 3);
     record += "\r\n";
     std::fwrite(record.data(), 1, record.size(), out);
   }

@@ -11,8 +11,9 @@ inline constexpr int kFields = 20;
 
 // The benchmark's records: digits, spaces, decimal points, letters, Shift-JIS pairs and blank
 // fields; records of that layout where a fifth of the bytes are spaces and full stops, scattered;
-// or records as blank as those, of a layout of 20 widths drawn at random.
-enum class Shape { kSurvey, kBlankHeavy, kRandomWidths };
+// records as blank as those, of a layout of 20 widths drawn at random; or the benchmark's records
+// with one in eight 1 to 3 bytes short, as from a tool that trims trailing blanks.
+enum class Shape { kSurvey, kBlankHeavy, kRandomWidths, kShortRecords };
 
 // The definition file's first line, with its CR LF, for records of that shape.
 std::string DefinitionLine(Shape shape);

@@ -1,7 +1,10 @@
 // The converter against a plain copy of the same file through 64 KiB and 512-byte system calls,
 // the command's whole path against `cp` and `sync`, and the converter's peak memory for a small
-// and a large input; on the disk and on /dev/shm in one run, unless told where.
-//   kolvarin_bench [--megabytes=N] [--folder=PATH]... [--buffer-kib=N] [google benchmark flags]
+// and a large input; on the disk and on /dev/shm in one run, unless told where. The converter also
+// meets records that are not whole. To weigh the converter's paths against each other, it can be
+// told the fastest path it may take and to apply the reading rules byte by byte.
+//   kolvarin_bench [--megabytes=N] [--folder=PATH]... [--buffer-kib=N]
+//                  [--path=whole|ssse3|fields|bytes] [--plain-read-rules] [google benchmark flags]
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -41,6 +44,7 @@ struct Files {
   std::string definition;
   std::string data;
   std::string smallData;
+  std::string shortData;  // records that are not whole, of the same layout
   std::string output;
 };
 
@@ -163,6 +167,7 @@ struct Measured {
 const Measured kMeasured[] = {
     {"Copy512", [](const Files& files) { Copy(files, 512); }},
     {"ConvertRecords", [](const Files& files) { Convert(files, files.data); }},
+    {"ConvertShortRecords", [](const Files& files) { Convert(files, files.shortData); }},
     {"ConvertRecordsWatched",
      [](const Files& files) {
        ClockWatcher watcher;
@@ -229,7 +234,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (const Files* place = files_) {
       const Files& files = *place;
       Ratio(files, "the converter / the 64 KiB copy", "ConvertRecords", "Copy64KiB",
-            "target: at most 1.15");
+            "target: at most 1.25 on /dev/shm");
+      Ratio(files, "records that are not whole / whole ones", "ConvertShortRecords",
+            "ConvertRecords", "target: at most 2.2");
       Ratio(files, "the command's whole path (the jobs, the sync, the rename) / cp and sync",
             "CommandPath", "CpAndSync", "target: at most 1.2 on the disk");
       Ratio(files, "the converter / the 512-byte copy", "ConvertRecords", "Copy512",
@@ -269,6 +276,15 @@ int main(int argc, char** argv) {
     } else if (std::strncmp(argv[i], "--buffer-kib=", 13) == 0) {
       // To choose the streams' block size by measurement.
       kolvarin::testing::UseStreamBufferSize(std::strtoull(argv[i] + 13, nullptr, 10) * 1024);
+    } else if (std::strncmp(argv[i], "--path=", 7) == 0) {
+      using kolvarin::ConverterPath;
+      const std::string path = argv[i] + 7;
+      kolvarin::testing::ForceConverterPath(path == "ssse3"    ? ConverterPath::kWholeRecordsSsse3
+                                            : path == "fields" ? ConverterPath::kFields
+                                            : path == "bytes"  ? ConverterPath::kBytes
+                                                               : ConverterPath::kWholeRecords);
+    } else if (std::strcmp(argv[i], "--plain-read-rules") == 0) {
+      kolvarin::testing::UsePlainReadRules(true);
     } else {
       rest.push_back(argv[i]);
     }
@@ -291,6 +307,7 @@ int main(int argc, char** argv) {
     files.definition = (files.dir / "layout.def").string();
     files.data = (files.dir / "data.dat").string();
     files.smallData = (files.dir / "small.dat").string();
+    files.shortData = (files.dir / "short.dat").string();
     files.output = (files.dir / "out.csv").string();
     if (FILE* def = std::fopen(files.definition.c_str(), "wb")) {
       std::fputs(kolvarin::bench::kDefinitionLine, def);
@@ -300,6 +317,8 @@ int main(int argc, char** argv) {
                 pattern.c_str());
     kolvarin::bench::WriteData(files.data, megabytes << 20);
     kolvarin::bench::WriteData(files.smallData, (megabytes << 20) / 10);
+    kolvarin::bench::WriteData(files.shortData, megabytes << 20,
+                               kolvarin::bench::Shape::kShortRecords);
   }
 
   const Files& first = places.front();

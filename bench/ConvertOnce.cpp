@@ -1,5 +1,6 @@
 // One conversion and nothing else, for counting instructions under callgrind.
-//   kolvarin_convert_once write-data DATA DEFINITION MEGABYTES [blank-heavy|random-widths]
+//   kolvarin_convert_once write-data DATA DEFINITION MEGABYTES
+//                         [blank-heavy|random-widths|short-records]
 //   kolvarin_convert_once convert DATA DEFINITION OUTPUT [watched]
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     const char* name = argc == 6 ? argv[5] : "";
     const Shape shape = std::strcmp(name, "blank-heavy") == 0     ? Shape::kBlankHeavy
                         : std::strcmp(name, "random-widths") == 0 ? Shape::kRandomWidths
+                        : std::strcmp(name, "short-records") == 0 ? Shape::kShortRecords
                                                                   : Shape::kSurvey;
     kolvarin::bench::WriteData(argv[2], std::strtoull(argv[4], nullptr, 10) << 20, shape);
     FILE* definition = std::fopen(argv[3], "wb");

@@ -2,7 +2,6 @@
 
 #include "BufferedFields.h"
 #include "FieldLayout.h"
-#include "OverlappedIo.h"
 #include "WholeRecords.h"
 
 namespace kolvarin {
@@ -29,19 +28,16 @@ ConvertStatus ConvertRecords(TextStream& data, TextStream& output, TextStream& d
   const FieldLayout layout = FieldLayout::FromDefinitionLine(definitionLine);
 
   WholeRecords wholeRecords(layout, separator);
-  {
-    const OverlappedIo overlapped(data, output);
-    // Once the output has failed, the rest of the data would be converted for nothing.
-    while (!output.WriteFailed() && !data.AtEnd()) {
-      std::size_t next = wholeRecords.Convert(data, output);
-      if (next == WholeRecords::kWholeRecord) continue;
-      while (next < layout.count) {
-        next = ConvertBufferedFields(data, output, layout, next, separator);
-        if (next < layout.count) ConvertField(data, output, layout.widths[next++], separator);
-      }
-      data.GetChar();  // the byte that ends the record
-      output.PutChar('\n');
+  // Once the output has failed, the rest of the data would be converted for nothing.
+  while (!output.WriteFailed() && !data.AtEnd()) {
+    std::size_t next = wholeRecords.Convert(data, output);
+    if (next == WholeRecords::kWholeRecord) continue;
+    while (next < layout.count) {
+      next = ConvertBufferedFields(data, output, layout, next, separator);
+      if (next < layout.count) ConvertField(data, output, layout.widths[next++], separator);
     }
+    data.GetChar();  // the byte that ends the record
+    output.PutChar('\n');
   }
 
   if (data.Stopped() || definition.Stopped() || output.Stopped()) return kConvertStopped;

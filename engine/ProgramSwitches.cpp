@@ -6,6 +6,5 @@ namespace kolvarin::switches {
 std::size_t StreamBufferSize() { return 0; }
 ConverterPath FastestConverterPath() { return ConverterPath::kWholeRecords; }
 bool PlainReadRules() { return false; }
-std::size_t IoRingBlocks() { return 0; }
 
 }  // namespace kolvarin::switches

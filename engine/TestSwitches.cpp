@@ -9,21 +9,18 @@ namespace {
 std::atomic<std::size_t> bufferSize{0};
 std::atomic<ConverterPath> fastestPath{ConverterPath::kWholeRecords};
 std::atomic<bool> plainReadRules{false};
-std::atomic<std::size_t> ioRingBlocks{0};
 }  // namespace
 
 namespace switches {
 std::size_t StreamBufferSize() { return bufferSize.load(std::memory_order_relaxed); }
 ConverterPath FastestConverterPath() { return fastestPath.load(std::memory_order_relaxed); }
 bool PlainReadRules() { return plainReadRules.load(std::memory_order_relaxed); }
-std::size_t IoRingBlocks() { return ioRingBlocks.load(std::memory_order_relaxed); }
 }  // namespace switches
 
 namespace testing {
 void UseStreamBufferSize(std::size_t size) { bufferSize = size; }
 void ForceConverterPath(ConverterPath path) { fastestPath = path; }
 void UsePlainReadRules(bool plain) { plainReadRules = plain; }
-void UseIoRingBlocks(std::size_t n) { ioRingBlocks = n; }
 }  // namespace testing
 
 }  // namespace kolvarin

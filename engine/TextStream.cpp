@@ -5,7 +5,6 @@
 #include <new>
 #include <utility>
 
-#include "OverlappedIo.h"
 #include "ReadRules.h"
 #include "TestSwitches.h"
 
@@ -67,19 +66,11 @@ void TextStream::StopWhen(const std::atomic<bool>* stop) {
 
 bool TextStream::Fill() {
   while (!noMoreInput_) {
-    const char* raw = raw_;
-    std::ptrdiff_t count = 0;
-    if (ahead_ != nullptr) {
-      const OverlappedIo::Read read = ahead_->TakeRead();
-      raw = read.bytes;
-      count = read.count;
-    } else {
-      if (mayWait_ && !platform::WaitReadable(file_, *stop_)) {
-        StopReading();
-        return false;
-      }
-      count = platform::ReadSome(file_, raw_, bufferSize_);
+    if (mayWait_ && !platform::WaitReadable(file_, *stop_)) {
+      StopReading();
+      return false;
     }
+    const std::ptrdiff_t count = platform::ReadSome(file_, raw_, bufferSize_);
     if (count <= 0) {
       // A file that grew is read to where its reading ends; one that shrank lost what was to come.
       readFailed_ = count < 0 || (sizeWhenOpened_ >= 0 &&
@@ -91,7 +82,7 @@ bool TextStream::Fill() {
     bytesRead_ += static_cast<std::uint64_t>(count);
     if (watcher_ != nullptr && !Report()) return false;
     bool ended = false;
-    const std::size_t size = ApplyReadRules(raw, static_cast<std::size_t>(count), buffer_, ended);
+    const std::size_t size = ApplyReadRules(raw_, static_cast<std::size_t>(count), buffer_, ended);
     if (ended) noMoreInput_ = true;
     if (size > 0) {
       readPos_ = 0;
@@ -166,11 +157,6 @@ void TextStream::Store(char byte) {
 }
 
 void TextStream::WriteOut() {
-  if (behind_ != nullptr) {
-    if (writeEnd_ > 0 && !WriteFailed()) buffer_ = behind_->HandOver(buffer_, writeEnd_);
-    writeEnd_ = 0;
-    return;
-  }
   const char* data = buffer_;
   std::size_t left = writeEnd_;
   writeEnd_ = 0;
@@ -187,15 +173,18 @@ void TextStream::WriteOut() {
     }
     data += count;
     left -= static_cast<std::size_t>(count);
+    written_ += static_cast<std::uint64_t>(count);
+  }
+  // The file's bytes go on to the disk while the conversion goes on, a stretch at a time, so that
+  // the sync at its end does not wait for all of them.
+  if (!mayWait_ && written_ - writtenBack_ >= kWriteBackEvery) {
+    platform::StartWriteBack(file_, writtenBack_, written_ - writtenBack_);
+    writtenBack_ = written_;
   }
 }
 
 bool TextStream::IsSameFileAs(const std::string& path) const {
   return platform::IsSameFile(file_, path);
-}
-
-bool TextStream::WriteFailed() const {
-  return writeFailed_ || (behind_ != nullptr && behind_->WriteFailed());
 }
 
 std::span<char> TextStream::RoomFor(std::size_t count) {
@@ -205,8 +194,7 @@ std::span<char> TextStream::RoomFor(std::size_t count) {
 
 bool TextStream::Flush() {
   if (writeLimit_ != 0) WriteOut();
-  if (behind_ != nullptr && !behind_->Drain()) writeFailed_ = true;
-  return !WriteFailed();
+  return !writeFailed_;
 }
 
 bool TextStream::Sync() {

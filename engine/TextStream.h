@@ -12,8 +12,6 @@
 
 namespace kolvarin {
 
-class OverlappedIo;
-
 // A file read or written under DOS text rules. Reading drops every CR and ends the data at the
 // first Ctrl-Z; writing stores LF as CR LF. Bytes are never transcoded. Each stream goes through
 // one buffer of kBufferSize bytes: reads take that much at a time, and written bytes reach the
@@ -22,6 +20,8 @@ class TextStream {
  public:
   // System calls are dear. Measured, the converter gains nothing from blocks beyond 64 KiB.
   static constexpr std::size_t kBufferSize = 64 * 1024;
+  // Written bytes are handed to the disk's write-back every so often (a regular file or disk).
+  static constexpr std::uint64_t kWriteBackEvery = 8 << 20;
   static constexpr int kEndOfData = -1;  // from GetChar
   static constexpr int kNoString = -1;   // from GetString
 
@@ -99,7 +99,7 @@ class TextStream {
   // A read error counts as the end of the data, but is remembered here; so does a regular file
   // whose end comes before the size it had when it was opened (it was cut short meanwhile).
   bool ReadFailed() const { return readFailed_; }
-  bool WriteFailed() const;
+  bool WriteFailed() const { return writeFailed_; }
 
   // Told how far reading has come, in bytes taken from the file, after every read of it (so at
   // least every kBufferSize bytes) and once at the end of the file. Answering false stops the
@@ -122,7 +122,6 @@ class TextStream {
   std::int64_t FileSize() const;
 
  private:
-  friend class OverlappedIo;  // takes over the file's reads or writes for a while
   enum class Direction { kRead, kWrite };
   TextStream(platform::FileHandle file, Direction direction, std::unique_ptr<char[]> buffer,
              std::size_t size);
@@ -150,13 +149,11 @@ class TextStream {
   std::size_t writeEnd_ = 0;
   std::size_t bufferSize_;
   std::size_t writeLimit_ = 0;  // bufferSize_ while open for writing, 0 otherwise
+  std::uint64_t written_ = 0;      // bytes this stream wrote to the file
+  std::uint64_t writtenBack_ = 0;  // of those, how many it asked the system to write back
   std::unique_ptr<char[]> storage_;
-  // storage_'s bytes, bufferSize_ and kSlack more for vector code; while the I/O thread writes
-  // for this stream, one of its blocks of that size.
-  char* buffer_;
-  char* raw_;                       // after them, for reading: the bytes as the file gave them
-  OverlappedIo* ahead_ = nullptr;   // while set, reads the file for this stream
-  OverlappedIo* behind_ = nullptr;  // while set, writes the file for this stream
+  char* buffer_;  // storage_'s bytes, bufferSize_ and kSlack more for vector code
+  char* raw_;     // after them, for reading: the bytes as the file gave them
 };
 
 }  // namespace kolvarin

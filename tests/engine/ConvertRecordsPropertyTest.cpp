@@ -107,30 +107,20 @@ class Generator {
 };
 
 // Each of the converter's paths, forced, against the model, with the streams' own buffers and
-// with small ones, whose edges little data meets: one smaller than many records, one odd, and
-// that one again through the I/O thread's smallest ring.
-// The blocks the streams and the I/O thread hand each other: the streams' own, or small ones, and
-// with the smallest ring, where every block passes between the two sides with nothing in reserve.
-struct Blocks {
-  std::size_t size;  // 0: the streams' own
-  std::size_t ring;  // 0: the I/O thread's own
-};
-
+// with small ones, whose edges little data meets: one smaller than many records, and one odd.
 class ConvertRecordsPropertyTest
-    : public ::testing::TestWithParam<std::tuple<ConverterPath, Blocks>> {
+    : public ::testing::TestWithParam<std::tuple<ConverterPath, std::size_t>> {
  protected:
   void SetUp() override {
     testing::ForceConverterPath(std::get<0>(GetParam()));
-    testing::UseStreamBufferSize(std::get<1>(GetParam()).size);
-    testing::UseIoRingBlocks(std::get<1>(GetParam()).ring);
+    testing::UseStreamBufferSize(std::get<1>(GetParam()));
   }
   void TearDown() override {
     testing::ForceConverterPath(ConverterPath::kWholeRecords);
     testing::UseStreamBufferSize(0);
-    testing::UseIoRingBlocks(0);
   }
   std::size_t BufferSize() const {
-    const std::size_t size = std::get<1>(GetParam()).size;
+    const std::size_t size = std::get<1>(GetParam());  // 0: the streams' own
     return size != 0 ? size : TextStream::kBufferSize;
   }
 };
@@ -139,9 +129,7 @@ TEST_P(ConvertRecordsPropertyTest, MatchesThePlainModel) {
   testing::TempDir dir;
   // Edges of the large buffers are met by the test below, with the small ones.
   Generator generate(20261215, std::min<std::size_t>(BufferSize(), 4096));
-  // Through the smallest ring each case already meets dozens of hand-overs, each a thread's wait.
-  const int cases = std::get<1>(GetParam()).ring == 0 ? 3000 : 600;
-  for (int i = 0; i < cases; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     const std::string definition = generate.Definition();
     const std::string data = generate.Data();
     const char separator = generate.OneIn(2) ? ',' : '\t';
@@ -209,12 +197,11 @@ TEST_P(ConvertRecordsPropertyTest, RecordsAtTheBufferEdgeMatchThePlainModel) {
 }
 
 std::string PathAndBufferName(
-    const ::testing::TestParamInfo<std::tuple<ConverterPath, Blocks>>& info) {
+    const ::testing::TestParamInfo<std::tuple<ConverterPath, std::size_t>>& info) {
   static const char* const kNames[] = {"WholeRecords", "WholeRecordsSsse3", "Fields", "Bytes"};
-  const Blocks blocks = std::get<1>(info.param);
+  const std::size_t size = std::get<1>(info.param);
   return std::string(kNames[static_cast<int>(std::get<0>(info.param))]) +
-         (blocks.size == 0 ? "" : "Buffer" + std::to_string(blocks.size)) +
-         (blocks.ring == 0 ? "" : "Ring" + std::to_string(blocks.ring));
+         (size == 0 ? "" : "Buffer" + std::to_string(size));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ConvertRecordsPropertyTest,
@@ -222,8 +209,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, ConvertRecordsPropertyTest,
                                                               ConverterPath::kWholeRecordsSsse3,
                                                               ConverterPath::kFields,
                                                               ConverterPath::kBytes),
-                                            ::testing::Values(Blocks{0, 0}, Blocks{512, 0},
-                                                              Blocks{61, 0}, Blocks{61, 1})),
+                                            ::testing::Values(std::size_t{0}, std::size_t{512},
+                                                              std::size_t{61})),
                          PathAndBufferName);
 
 TEST(ReadRulesPropertyTest, StreamMatchesThePlainModel) {

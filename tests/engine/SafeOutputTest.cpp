@@ -23,7 +23,6 @@
 
 #include "FakeWindow.h"
 #include "InjectedFaults.h"
-#include "OverlappedIo.h"
 #include "SafeOutput.h"
 #include "TempDir.h"
 #include "TestSwitches.h"
@@ -557,11 +556,11 @@ TEST(FailedConversionTest, FirstFailedWriteStopsTheReadingOnEveryPath) {
     EXPECT_EQ(window.shown, Shown(messages::kConvertError));
     EXPECT_EQ(ReadFileBytes(output), kOld);
     EXPECT_EQ(FolderEntries(dir.path()), (Names{"data.dat", "layout.def", "out.csv"}));
-    // The first write goes out once the output's buffer is full; the converter may fill two more
-    // and start another before it learns of the failure, and then takes in no more data. Rows are
-    // longer than records here. The end of the file would report 8 MB.
+    // The first write goes out once the output's buffer is full and another byte arrives; the
+    // converter learns of the failure at once and takes in no more data. Rows are longer than
+    // records here. The end of the file would report 8 MB.
     ASSERT_FALSE(window.progress.empty());
-    EXPECT_LE(window.progress.back(), (2 + OverlappedIo::kBlocksBehind) * TextStream::kBufferSize)
+    EXPECT_LE(window.progress.back(), 2 * TextStream::kBufferSize)
         << static_cast<int>(path);
   }
   testing::ForceConverterPath(ConverterPath::kWholeRecords);

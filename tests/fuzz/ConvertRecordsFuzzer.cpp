@@ -1,8 +1,7 @@
 // Feeds arbitrary definition and data bytes, through files, to ConvertRecords and compares the
 // output with the plain model. Input: one byte for the separator (bit 0), the fastest path
-// allowed (bits 1 and 2), the streams' buffer size (bits 3 and 4: their own, or small ones whose
-// edges short inputs meet) and the I/O thread's ring (bit 5: its own, or the smallest, with
-// nothing in reserve), two for the definition's length, the definition, then the data.
+// allowed (bits 1 and 2) and the streams' buffer size (bits 3 and 4: their own, or small ones
+// whose edges short inputs meet), two for the definition's length, the definition, then the data.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -26,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   kolvarin::testing::ForceConverterPath(kPaths[bytes[0] >> 1 & 3]);
   static constexpr std::size_t kBufferSizes[] = {0, 512, 61, 7};
   kolvarin::testing::UseStreamBufferSize(kBufferSizes[bytes[0] >> 3 & 3]);
-  kolvarin::testing::UseIoRingBlocks((bytes[0] & 0x20) != 0 ? 1 : 0);
   const std::size_t definitionLength =
       std::min<std::size_t>((bytes[1] | bytes[2] << 8) % 1024, size - 3);
   const std::string_view definition = input.substr(3, definitionLength);
