@@ -3,8 +3,10 @@
 // and a large input; on the disk and on /dev/shm in one run, unless told where. The converter also
 // meets records that are not whole. To weigh the converter's paths against each other, it can be
 // told the fastest path it may take and to apply the reading rules byte by byte.
+// With --compare-paths it measures each path instead, interleaved, against the copy.
 //   kolvarin_bench [--megabytes=N] [--folder=PATH]... [--buffer-kib=N]
-//                  [--path=whole|ssse3|fields|bytes] [--plain-read-rules] [google benchmark flags]
+//                  [--path=whole|fields|bytes] [--plain-read-rules] [--compare-paths]
+//                  [google benchmark flags]
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -20,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -179,13 +182,53 @@ const Measured kMeasured[] = {
     {"Copy64KiB", [](const Files& files) { Copy(files, 64 * 1024); }},
 };
 
+// The converter on each of its paths, the fastest one allowed forced for the run, and with the
+// reading rules byte by byte.
+struct PathSetting {
+  const char* name;
+  kolvarin::ConverterPath path;
+  bool plainReadRules;
+};
+constexpr PathSetting kPathSettings[] = {
+    {"Whole", kolvarin::ConverterPath::kWholeRecords, false},
+    {"Fields", kolvarin::ConverterPath::kFields, false},
+    {"Bytes", kolvarin::ConverterPath::kBytes, false},
+    {"WholePlainReadRules", kolvarin::ConverterPath::kWholeRecords, true},
+};
+
+template <const PathSetting& kSetting, bool kShort>
+void ConvertOnPath(const Files& files) {
+  kolvarin::testing::ForceConverterPath(kSetting.path);
+  kolvarin::testing::UsePlainReadRules(kSetting.plainReadRules);
+  Convert(files, kShort ? files.shortData : files.data);
+}
+template <std::size_t... kIndex>
+std::vector<Measured> PathsMeasured(std::index_sequence<kIndex...>) {
+  std::vector<Measured> measured{{"Copy64KiB", [](const Files& files) { Copy(files, 64 * 1024); }}};
+  (measured.push_back({kPathSettings[kIndex].name, ConvertOnPath<kPathSettings[kIndex], false>}),
+   ...);
+  (measured.push_back({kPathSettings[kIndex].name, ConvertOnPath<kPathSettings[kIndex], true>}),
+   ...);
+  return measured;
+}
+
 // Each as `PLACE/NAME`, repeated and interleaved, so that a busy moment of the machine does not
 // favour one of them. Each run starts with nothing waiting to be written, untimed: otherwise the
 // dirty pages one run leaves behind slow whichever runs next.
-void Register(const Files& files) {
-  for (const Measured& measured : kMeasured) {
+void Register(const Files& files, bool comparePaths) {
+  static const std::vector<Measured> paths =
+      PathsMeasured(std::make_index_sequence<std::size(kPathSettings)>());
+  std::vector<Measured> all(std::begin(kMeasured), std::end(kMeasured));
+  if (comparePaths) all = paths;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const Measured& measured = all[i];
+    const bool isShort = comparePaths && i > std::size(kPathSettings);
+    const std::string name = comparePaths && i > 0
+                                 ? std::string(isShort ? "ShortRecords" : "Records") + "On" +
+                                       measured.name
+                                 : measured.name;
     benchmark::RegisterBenchmark(
-        (files.place + "/" + measured.name).c_str(),
+        (files.place + "/" + name).c_str(),
         [&files, run = measured.run](benchmark::State& state) {
           for (auto _ : state) {
             state.PauseTiming();
@@ -245,6 +288,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
             "ConvertRecords", "target: at most 1.02");
       Ratio(files, "the command's whole path / ConvertRecords writing in place and syncing",
             "CommandPath", "ConvertRecordsSynced", "target: at most 1.02");
+      for (const PathSetting& setting : kPathSettings) {
+        const std::string records = std::string("RecordsOn") + setting.name;
+        const std::string shortRecords = "Short" + records;
+        Ratio(files, (records + " / the 64 KiB copy").c_str(), records.c_str(), "Copy64KiB",
+              "paths compared");
+        Ratio(files, (shortRecords + " / the 64 KiB copy").c_str(), shortRecords.c_str(),
+              "Copy64KiB", "paths compared");
+      }
     }
   }
 
@@ -267,6 +318,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   std::uint64_t megabytes = 200;
   std::vector<std::string> folders;
+  bool comparePaths = false;
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], "--megabytes=", 12) == 0) {
@@ -279,10 +331,11 @@ int main(int argc, char** argv) {
     } else if (std::strncmp(argv[i], "--path=", 7) == 0) {
       using kolvarin::ConverterPath;
       const std::string path = argv[i] + 7;
-      kolvarin::testing::ForceConverterPath(path == "ssse3"    ? ConverterPath::kWholeRecordsSsse3
-                                            : path == "fields" ? ConverterPath::kFields
-                                            : path == "bytes"  ? ConverterPath::kBytes
-                                                               : ConverterPath::kWholeRecords);
+      kolvarin::testing::ForceConverterPath(path == "fields"  ? ConverterPath::kFields
+                                            : path == "bytes" ? ConverterPath::kBytes
+                                                              : ConverterPath::kWholeRecords);
+    } else if (std::strcmp(argv[i], "--compare-paths") == 0) {
+      comparePaths = true;
     } else if (std::strcmp(argv[i], "--plain-read-rules") == 0) {
       kolvarin::testing::UsePlainReadRules(true);
     } else {
@@ -333,7 +386,7 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   for (const Files& files : places) {
     ::sync();
-    Register(files);
+    Register(files, comparePaths);
     reporter.MeasureIn(files);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::ClearRegisteredBenchmarks();

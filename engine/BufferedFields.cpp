@@ -6,30 +6,10 @@
 #ifdef KOLVARIN_X86
 #include <immintrin.h>
 
-#include <array>
-#include <cstdint>
 
 namespace kolvarin {
 
 namespace {
-
-constexpr int kMaxWidth = 9;
-
-// For every set of kept bytes among the first nine, the shuffle that moves them to the front.
-using Shuffle = std::array<std::uint8_t, 16>;
-constexpr std::array<Shuffle, 1 << kMaxWidth> MakeCompactions() {
-  std::array<Shuffle, 1 << kMaxWidth> table{};
-  for (unsigned kept = 0; kept < table.size(); ++kept) {
-    Shuffle& shuffle = table[kept];
-    shuffle.fill(0x80);  // zero
-    int to = 0;
-    for (int from = 0; from < kMaxWidth; ++from) {
-      if ((kept >> from & 1) != 0) shuffle[to++] = static_cast<std::uint8_t>(from);
-    }
-  }
-  return table;
-}
-constexpr std::array<Shuffle, 1 << kMaxWidth> kCompactions = MakeCompactions();
 
 __attribute__((target("ssse3,popcnt"))) std::size_t ConvertWithSsse3(TextStream& data,
                                                                      TextStream& output,
@@ -49,7 +29,7 @@ __attribute__((target("ssse3,popcnt"))) std::size_t ConvertWithSsse3(TextStream&
     const std::size_t width = layout.widths[field];
     if (in.size() - read < width || out.size() - written < width + 1) break;
 
-    // The slack behind both buffers makes these 16-byte accesses safe.
+    // The slack behind both buffers makes these 16-byte loads and 8-byte stores safe.
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.data() + read));
     const unsigned inField = (1u << width) - 1;
     const unsigned lineFeed =
@@ -59,11 +39,10 @@ __attribute__((target("ssse3,popcnt"))) std::size_t ConvertWithSsse3(TextStream&
         _mm_or_si128(_mm_cmpeq_epi8(bytes, spaces), _mm_cmpeq_epi8(bytes, stops))));
     const unsigned kept = inField & ~dropped;
 
-    const __m128i shuffle =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompactions[kept].data()));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + written),
-                     _mm_shuffle_epi8(bytes, shuffle));
-    written += static_cast<std::size_t>(_mm_popcnt_u32(kept));
+    written += vector::Squeeze8<false>(bytes, kept & 0xFF, out.data() + written);
+    // A field's ninth byte, stored in any case and kept when its bit says so.
+    out[written] = in[read + 8];
+    written += kept >> 8;
     out[written++] = separator;
     read += width;
   }

@@ -1,11 +1,14 @@
 #pragma once
 
-// What the vector paths share: whether the processor has their instructions, and the table that
-// squeezes chosen bytes out of eight.
+// What the vector code shares: the one place that says which instructions the processor has, and
+// the one table that squeezes chosen bytes out of eight.
 #if defined(__x86_64__) || defined(__i386__)
 #define KOLVARIN_X86 1
 
+#include <immintrin.h>
+
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace kolvarin::vector {
@@ -53,6 +56,20 @@ constexpr std::array<std::uint8_t, 256> MakeCounts8() {
   return table;
 }
 inline constexpr std::array<std::uint8_t, 256> kCounts8 = MakeCounts8();
+
+// Moves the bytes of the low (or high) eight of `bytes` that `kept` marks to `row`, and counts
+// them. Stores 8 bytes at `row` whatever it keeps.
+template <bool kHigh>
+__attribute__((target("ssse3"), always_inline)) inline std::size_t Squeeze8(__m128i bytes,
+                                                                            unsigned kept,
+                                                                            char* row) {
+  const auto& table = kHigh ? kHighCompactions8 : kCompactions8;
+  _mm_storel_epi64(
+      reinterpret_cast<__m128i*>(row),
+      _mm_shuffle_epi8(bytes,
+                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[kept].data()))));
+  return kCounts8[kept];
+}
 
 }  // namespace kolvarin::vector
 

@@ -1,9 +1,9 @@
 // Whole records at once. The layout is the same for every record, so where each byte of a record
 // lands in its row, and where every separator goes, is worked out once, before the first record.
 // A record that lies whole in the data buffer, with its LF exactly where the layout ends it, is
-// then converted 16 row bytes at a time (32 with AVX2): one shuffle places the record's bytes and
-// leaves a gap for each separator, an OR fills the gaps in, and spaces and full stops are squeezed
-// out 8 bytes at a time through a table, as the field path does. One check for LF covers the whole
+// then converted 16 row bytes at a time: one shuffle places the record's bytes and leaves a gap
+// for each separator, an OR fills the gaps in, and spaces and full stops are squeezed out 8 bytes
+// at a time through the table the field path uses too. One check for LF covers the whole
 // record. A record cut by the end of the data buffer is put back together beside it first, so that
 // most records take this path; anything unusual is left to the field path, which defines the
 // result.
@@ -66,14 +66,12 @@ WholeRecords::WholeRecords(const FieldLayout& layout, char separator)
   for (std::size_t field = 0; field < layout.count; ++field) recordWidth_ += layout.widths[field];
   // A LF separator must become CR LF, which only PutChar does; a space or full stop as the
   // separator would be squeezed out with the field's own.
-  const ConverterPath path = switches::FastestConverterPath();
-  if ((path != ConverterPath::kWholeRecords && path != ConverterPath::kWholeRecordsSsse3) ||
-      !vector::HaveSsse3() || layout.count == 0 || recordWidth_ > kMaxRecordWidth ||
-      separator == '\n' || Dropped(separator)) {
+  if (switches::FastestConverterPath() != ConverterPath::kWholeRecords || !vector::HaveSsse3() ||
+      layout.count == 0 || recordWidth_ > kMaxRecordWidth || separator == '\n' ||
+      Dropped(separator)) {
     return;
   }
   usable_ = true;
-  haveAvx2_ = path == ConverterPath::kWholeRecords && vector::HaveAvx2();
   rowLength_ = recordWidth_ + layout.count;
   // Whole pairs; a spare chunk holds nothing.
   pairCount_ = (rowLength_ + 31) / 32;
@@ -115,39 +113,13 @@ WholeRecords::WholeRecords(const FieldLayout& layout, char separator)
   }
 }
 
-namespace {
-
-// Moves the bytes of the low (or high) eight of `bytes` that `kept` marks to `row`, and counts
-// them.
-template <bool kHigh>
-__attribute__((target("ssse3"), always_inline)) inline std::size_t Squeeze8(__m128i bytes,
-                                                                            unsigned kept,
-                                                                            char* row) {
-  const auto& table = kHigh ? vector::kHighCompactions8 : vector::kCompactions8;
-  _mm_storel_epi64(
-      reinterpret_cast<__m128i*>(row),
-      _mm_shuffle_epi8(bytes,
-                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[kept].data()))));
-  return vector::kCounts8[kept];
-}
-
-}  // namespace
-
-// Each Build writes the record's row, without its LF, at `row`, and returns its length; it sets
+// Build writes the record's row, without its LF, at `row`, and returns its length; it sets
 // `lineFeed` when a LF stands among the record's bytes (the row is then garbage). Every record byte
 // lands in the row once, and neither a separator nor a gap is a LF, so one look at each row chunk
-// finds it. They read up to 15 bytes past the record and write up to 8 past the row; both ends
+// finds it. It reads up to 15 bytes past the record and writes up to 8 past the row; both ends
 // have that room.
 template <std::size_t kPairs>
-struct WholeRecords::Avx2Row {
-  __attribute__((target("avx2,popcnt"))) static std::size_t Build(const ChunkPair* pairs,
-                                                                  const ChunkPair* end,
-                                                                  const char* record, char* row,
-                                                                  bool& lineFeed);
-};
-
-template <std::size_t kPairs>
-struct WholeRecords::Ssse3Row {
+struct WholeRecords::Row {
   __attribute__((target("ssse3,popcnt"))) static std::size_t Build(const ChunkPair* pairs,
                                                                    const ChunkPair* end,
                                                                    const char* record, char* row,
@@ -155,42 +127,7 @@ struct WholeRecords::Ssse3Row {
 };
 
 template <std::size_t kPairs>
-__attribute__((target("avx2,popcnt"))) inline std::size_t WholeRecords::Avx2Row<kPairs>::Build(
-    const ChunkPair* const pairs, const ChunkPair* const end, const char* record, char* row,
-    bool& lineFeed) {
-  const std::size_t count = kPairs != 0 ? kPairs : static_cast<std::size_t>(end - pairs);
-  const __m256i spaces = _mm256_set1_epi8(' ');
-  const __m256i stops = _mm256_set1_epi8('.');
-  const __m256i lineFeeds = _mm256_set1_epi8('\n');
-  __m256i anyLineFeed = _mm256_setzero_si256();
-  std::size_t written = 0;
-#pragma GCC unroll 8
-  for (const ChunkPair* pair = pairs; pair != pairs + count; ++pair) {
-    const __m256i source = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + pair->source[0]))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + pair->source[1])), 1);
-    const __m256i bytes = _mm256_or_si256(
-        _mm256_shuffle_epi8(source,
-                            _mm256_load_si256(reinterpret_cast<const __m256i*>(&pair->shuffle))),
-        _mm256_load_si256(reinterpret_cast<const __m256i*>(&pair->separators)));
-    anyLineFeed = _mm256_or_si256(anyLineFeed, _mm256_cmpeq_epi8(bytes, lineFeeds));
-    const unsigned dropped = static_cast<unsigned>(_mm256_movemask_epi8(
-        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, spaces), _mm256_cmpeq_epi8(bytes, stops))));
-    const unsigned kept = ~dropped;
-    const __m128i first = _mm256_castsi256_si128(bytes);
-    const __m128i second = _mm256_extracti128_si256(bytes, 1);
-    written += Squeeze8<false>(first, kept & 0xFF, row + written);
-    written += Squeeze8<true>(first, kept >> 8 & 0xFF, row + written);
-    written += Squeeze8<false>(second, kept >> 16 & 0xFF, row + written);
-    written += Squeeze8<true>(second, kept >> 24, row + written);
-  }
-  lineFeed = _mm256_movemask_epi8(anyLineFeed) != 0;
-  return written;
-}
-
-template <std::size_t kPairs>
-__attribute__((target("ssse3,popcnt"))) inline std::size_t WholeRecords::Ssse3Row<kPairs>::Build(
+__attribute__((target("ssse3,popcnt"))) inline std::size_t WholeRecords::Row<kPairs>::Build(
     const ChunkPair* const pairs, const ChunkPair* const end, const char* record, char* row,
     bool& lineFeed) {
   const std::size_t count = kPairs != 0 ? kPairs : static_cast<std::size_t>(end - pairs);
@@ -211,8 +148,8 @@ __attribute__((target("ssse3,popcnt"))) inline std::size_t WholeRecords::Ssse3Ro
       const unsigned dropped = static_cast<unsigned>(_mm_movemask_epi8(
           _mm_or_si128(_mm_cmpeq_epi8(bytes, spaces), _mm_cmpeq_epi8(bytes, stops))));
       const unsigned kept = ~dropped & 0xFFFF;
-      written += Squeeze8<false>(bytes, kept & 0xFF, row + written);
-      written += Squeeze8<true>(bytes, kept >> 8, row + written);
+      written += vector::Squeeze8<false>(bytes, kept & 0xFF, row + written);
+      written += vector::Squeeze8<true>(bytes, kept >> 8, row + written);
     }
   }
   lineFeed = _mm_movemask_epi8(anyLineFeed) != 0;
@@ -220,8 +157,8 @@ __attribute__((target("ssse3,popcnt"))) inline std::size_t WholeRecords::Ssse3Ro
 }
 
 // One record after another with the row builder inlined, so that its constants stay in
-// registers: what a record costs beyond its bytes is a few instructions. Each wide variant below
-// flattens it, so that the builder is inlined where its instructions are allowed.
+// registers: what a record costs beyond its bytes is a few instructions. Run below flattens it, so
+// that the builder is inlined where its instructions are allowed.
 template <WholeRecords::RowBuilder BuildRow>
 inline std::size_t WholeRecords::RunRecords(std::string_view data, std::span<char> room,
                                             std::size_t& written) const {
@@ -249,7 +186,6 @@ inline std::size_t WholeRecords::RunRecords(std::string_view data, std::span<cha
 }
 
 // Rows of up to 256 bytes, as most layouts have, with the loop over their chunks unrolled.
-template <template <std::size_t> class Row>
 inline std::size_t WholeRecords::RunRows(std::string_view data, std::span<char> room,
                                          std::size_t& written) const {
   switch (pairCount_) {
@@ -274,19 +210,9 @@ inline std::size_t WholeRecords::RunRows(std::string_view data, std::span<char> 
   }
 }
 
-__attribute__((target("avx2,popcnt"), flatten)) std::size_t WholeRecords::RunAvx2(
+__attribute__((target("ssse3,popcnt"), flatten)) std::size_t WholeRecords::Run(
     std::string_view data, std::span<char> room, std::size_t& written) const {
-  return RunRows<Avx2Row>(data, room, written);
-}
-
-__attribute__((target("ssse3,popcnt"), flatten)) std::size_t WholeRecords::RunSsse3(
-    std::string_view data, std::span<char> room, std::size_t& written) const {
-  return RunRows<Ssse3Row>(data, room, written);
-}
-
-std::size_t WholeRecords::Run(std::string_view data, std::span<char> room,
-                              std::size_t& written) const {
-  return haveAvx2_ ? RunAvx2(data, room, written) : RunSsse3(data, room, written);
+  return RunRows(data, room, written);
 }
 
 // The rows go straight into the output's buffer, which is sent on its way first when a row would

@@ -39,18 +39,13 @@ class WholeRecords {
   using RowBuilder = std::size_t (*)(const ChunkPair* pairs, const ChunkPair* end,
                                      const char* record, char* row, bool& lineFeed);
   template <std::size_t kPairs>
-  struct Avx2Row;
-  template <std::size_t kPairs>
-  struct Ssse3Row;
+  struct Row;
   // Converts the whole records at the front of `data` into `room`, rows with their CR LF, for as
   // long as both last; returns the bytes of `data` used, and adds the bytes stored to `written`.
   std::size_t Run(std::string_view data, std::span<char> room, std::size_t& written) const;
   template <RowBuilder BuildRow>
   std::size_t RunRecords(std::string_view data, std::span<char> room, std::size_t& written) const;
-  template <template <std::size_t> class Row>
   std::size_t RunRows(std::string_view data, std::span<char> room, std::size_t& written) const;
-  std::size_t RunAvx2(std::string_view data, std::span<char> room, std::size_t& written) const;
-  std::size_t RunSsse3(std::string_view data, std::span<char> room, std::size_t& written) const;
   // Converts the whole records at the front of `records` into the output; returns the bytes of
   // `records` used: 0 when the first is not whole, or its row would not fit in an empty buffer.
   std::size_t PutRows(std::string_view records, TextStream& output) const;
@@ -60,13 +55,12 @@ class WholeRecords {
   const FieldLayout& layout_;
   char separator_;
   bool usable_ = false;
-  bool haveAvx2_ = false;
   std::size_t recordWidth_ = 0;  // the sum of the widths; the record's LF follows
   std::size_t rowLength_ = 0;    // bytes and separators before compaction
   // The row in pairs of 16-byte chunks, all a chunk needs side by side: it takes the record's
   // bytes from its source on, placed by its shuffle (0x80 leaves a zero), with its separators
   // ORed in; lanes past the row's end hold a space, so that they are squeezed out.
-  struct alignas(32) ChunkPair {
+  struct alignas(16) ChunkPair {
     std::array<std::uint8_t, 32> shuffle;
     std::array<std::uint8_t, 32> separators;
     std::array<std::uint16_t, 2> source;

@@ -198,7 +198,7 @@ TEST_P(ConvertRecordsPropertyTest, RecordsAtTheBufferEdgeMatchThePlainModel) {
 
 std::string PathAndBufferName(
     const ::testing::TestParamInfo<std::tuple<ConverterPath, std::size_t>>& info) {
-  static const char* const kNames[] = {"WholeRecords", "WholeRecordsSsse3", "Fields", "Bytes"};
+  static const char* const kNames[] = {"WholeRecords", "Fields", "Bytes"};
   const std::size_t size = std::get<1>(info.param);
   return std::string(kNames[static_cast<int>(std::get<0>(info.param))]) +
          (size == 0 ? "" : "Buffer" + std::to_string(size));
@@ -206,7 +206,6 @@ std::string PathAndBufferName(
 
 INSTANTIATE_TEST_SUITE_P(Paths, ConvertRecordsPropertyTest,
                          ::testing::Combine(::testing::Values(ConverterPath::kWholeRecords,
-                                                              ConverterPath::kWholeRecordsSsse3,
                                                               ConverterPath::kFields,
                                                               ConverterPath::kBytes),
                                             ::testing::Values(std::size_t{0}, std::size_t{512},

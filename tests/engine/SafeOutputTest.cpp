@@ -545,8 +545,8 @@ TEST(FailedConversionTest, FirstFailedWriteStopsTheReadingOnEveryPath) {
   struct rlimit saved {};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  for (const ConverterPath path : {ConverterPath::kWholeRecords, ConverterPath::kWholeRecordsSsse3,
-                                   ConverterPath::kFields, ConverterPath::kBytes}) {
+  for (const ConverterPath path : {ConverterPath::kWholeRecords, ConverterPath::kFields,
+                                   ConverterPath::kBytes}) {
     testing::ForceConverterPath(path);
     struct rlimit cut = saved;
     cut.rlim_cur = 1;

@@ -1,7 +1,7 @@
 // Feeds arbitrary definition and data bytes, through files, to ConvertRecords and compares the
 // output with the plain model. Input: one byte for the separator (bit 0), the fastest path
-// allowed (bits 1 and 2) and the streams' buffer size (bits 3 and 4: their own, or small ones
-// whose edges short inputs meet), two for the definition's length, the definition, then the data.
+// allowed (bits 1 and 2: whole records, fields, bytes, bytes) and the streams' buffer size (bits 3
+// and 4: their own, or small ones whose edges short inputs meet), two for the definition's length, the definition, then the data.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::string_view input(reinterpret_cast<const char*>(bytes), size);
   const char separator = (bytes[0] & 1) != 0 ? '\t' : ',';
   static constexpr kolvarin::ConverterPath kPaths[] = {
-      kolvarin::ConverterPath::kWholeRecords, kolvarin::ConverterPath::kWholeRecordsSsse3,
-      kolvarin::ConverterPath::kFields, kolvarin::ConverterPath::kBytes};
+      kolvarin::ConverterPath::kWholeRecords, kolvarin::ConverterPath::kFields,
+      kolvarin::ConverterPath::kBytes, kolvarin::ConverterPath::kBytes};
   kolvarin::testing::ForceConverterPath(kPaths[bytes[0] >> 1 & 3]);
   static constexpr std::size_t kBufferSizes[] = {0, 512, 61, 7};
   kolvarin::testing::UseStreamBufferSize(kBufferSizes[bytes[0] >> 3 & 3]);
