@@ -63,7 +63,8 @@ void WriteData(const std::string& path, std::uint64_t bytes, Shape shape) {
         }
       }
     }
-    if (shape == Shape::kShortRecords && next() % 8 == 0) record.resize(record.size() - 1 - next() % 3);
+    if (shape == Shape::kShortRecords && next() % 8 == 0)
+      record.resize(record.size() - 1 - next() % 3);
     record += "\r\n";
     std::fwrite(record.data(), 1, record.size(), out);
   }

@@ -31,7 +31,7 @@
 #include "ConversionCommand.h"
 #include "ConvertRecords.h"
 #include "SafeOutput.h"
-#include "TestSwitches.h"
+#include "SettableSwitches.h"
 
 extern char** environ;
 
@@ -223,10 +223,10 @@ void Register(const Files& files, bool comparePaths) {
   for (std::size_t i = 0; i < all.size(); ++i) {
     const Measured& measured = all[i];
     const bool isShort = comparePaths && i > std::size(kPathSettings);
-    const std::string name = comparePaths && i > 0
-                                 ? std::string(isShort ? "ShortRecords" : "Records") + "On" +
-                                       measured.name
-                                 : measured.name;
+    const std::string name =
+        comparePaths && i > 0
+            ? std::string(isShort ? "ShortRecords" : "Records") + "On" + measured.name
+            : measured.name;
     benchmark::RegisterBenchmark(
         (files.place + "/" + name).c_str(),
         [&files, run = measured.run](benchmark::State& state) {

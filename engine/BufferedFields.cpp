@@ -1,11 +1,10 @@
 #include "BufferedFields.h"
 
-#include "TestSwitches.h"
+#include "EngineSwitches.h"
 #include "VectorSupport.h"
 
 #ifdef KOLVARIN_X86
 #include <immintrin.h>
-
 
 namespace kolvarin {
 
@@ -19,8 +18,6 @@ __attribute__((target("ssse3,popcnt"))) std::size_t ConvertWithSsse3(TextStream&
   const std::string_view in = data.Buffered();
   const std::span<char> out = output.Room();
   const __m128i lineFeeds = _mm_set1_epi8('\n');
-  const __m128i spaces = _mm_set1_epi8(' ');
-  const __m128i stops = _mm_set1_epi8('.');
 
   std::size_t read = 0;
   std::size_t written = 0;
@@ -35,9 +32,7 @@ __attribute__((target("ssse3,popcnt"))) std::size_t ConvertWithSsse3(TextStream&
     const unsigned lineFeed =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds)));
     if ((lineFeed & inField) != 0) break;
-    const unsigned dropped = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, spaces), _mm_cmpeq_epi8(bytes, stops))));
-    const unsigned kept = inField & ~dropped;
+    const unsigned kept = inField & ~vector::DroppedBytes(bytes);
 
     written += vector::Squeeze8<false>(bytes, kept & 0xFF, out.data() + written);
     // A field's ninth byte, stored in any case and kept when its bit says so.

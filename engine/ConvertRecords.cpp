@@ -8,8 +8,8 @@ namespace kolvarin {
 
 namespace {
 
-// One field, byte by byte through the stream interface: this defines the conversion; the
-// buffered path must give the same bytes.
+// One field, byte by byte through the stream interface: this defines the conversion; the whole
+// record and field paths must give the same bytes.
 void ConvertField(TextStream& data, TextStream& output, int width, char separator) {
   char field[256];
   const int taken = data.GetString(field, width + 1);

@@ -13,10 +13,9 @@ inline constexpr ConvertStatus kConvertStopped = 3;      // a stream was told to
 
 // Cuts the data into fields by the widths on the definition file's first line and writes one row
 // per record: every field without its spaces and full stops, each followed by the separator, then
-// a LF. Meanwhile a thread of its own reads the data ahead and writes the output behind, where
-// they are regular files. Stops within two buffers of the output's first failed write; the data's
-// unread rest is then dropped. Neither opens nor closes a stream. Output still buffered in
-// `output` is not yet checked; flush it to learn whether it reached the file.
+// a LF. Reads, converts and writes on the calling thread. Stops at the output's first failed
+// write, leaving the data's rest unread. Neither opens nor closes a stream. Output still buffered
+// in `output` is not yet checked; flush it to learn whether it reached the file.
 ConvertStatus ConvertRecords(TextStream& data, TextStream& output, TextStream& definition,
                              char separator);
 

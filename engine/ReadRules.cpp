@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "TestSwitches.h"
+#include "EngineSwitches.h"
 #include "VectorSupport.h"
 
 namespace kolvarin {

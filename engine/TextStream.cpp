@@ -5,8 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "EngineSwitches.h"
 #include "ReadRules.h"
-#include "TestSwitches.h"
 
 namespace kolvarin {
 

@@ -148,7 +148,7 @@ class TextStream {
   std::size_t readEnd_ = 0;
   std::size_t writeEnd_ = 0;
   std::size_t bufferSize_;
-  std::size_t writeLimit_ = 0;  // bufferSize_ while open for writing, 0 otherwise
+  std::size_t writeLimit_ = 0;     // bufferSize_ while open for writing, 0 otherwise
   std::uint64_t written_ = 0;      // bytes this stream wrote to the file
   std::uint64_t writtenBack_ = 0;  // of those, how many it asked the system to write back
   std::unique_ptr<char[]> storage_;

@@ -57,6 +57,16 @@ constexpr std::array<std::uint8_t, 256> MakeCounts8() {
 }
 inline constexpr std::array<std::uint8_t, 256> kCounts8 = MakeCounts8();
 
+// A bit for each of the sixteen bytes that is a space or a full stop, the bytes the conversion
+// drops. One lookup by a byte's low four bits gives the one dropped byte that has them; a byte that
+// differs from it is kept (bytes from 0x80 on look up 0).
+__attribute__((target("ssse3"), always_inline)) inline unsigned DroppedBytes(__m128i bytes) {
+  const __m128i droppedByLowBits = _mm_setr_epi8(' ', -128, -128, -128, -128, -128, -128, -128,
+                                                 -128, -128, -128, -128, -128, -128, '.', -128);
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_shuffle_epi8(droppedByLowBits, bytes), bytes)));
+}
+
 // Moves the bytes of the low (or high) eight of `bytes` that `kept` marks to `row`, and counts
 // them. Stores 8 bytes at `row` whatever it keeps.
 template <bool kHigh>

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "TestSwitches.h"
+#include "EngineSwitches.h"
 #include "VectorSupport.h"
 
 namespace kolvarin {
@@ -131,8 +131,6 @@ __attribute__((target("ssse3,popcnt"))) inline std::size_t WholeRecords::Row<kPa
     const ChunkPair* const pairs, const ChunkPair* const end, const char* record, char* row,
     bool& lineFeed) {
   const std::size_t count = kPairs != 0 ? kPairs : static_cast<std::size_t>(end - pairs);
-  const __m128i spaces = _mm_set1_epi8(' ');
-  const __m128i stops = _mm_set1_epi8('.');
   const __m128i lineFeeds = _mm_set1_epi8('\n');
   __m128i anyLineFeed = _mm_setzero_si128();
   std::size_t written = 0;
@@ -145,9 +143,7 @@ __attribute__((target("ssse3,popcnt"))) inline std::size_t WholeRecords::Row<kPa
               _mm_load_si128(reinterpret_cast<const __m128i*>(&pair->shuffle[16 * half]))),
           _mm_load_si128(reinterpret_cast<const __m128i*>(&pair->separators[16 * half])));
       anyLineFeed = _mm_or_si128(anyLineFeed, _mm_cmpeq_epi8(bytes, lineFeeds));
-      const unsigned dropped = static_cast<unsigned>(_mm_movemask_epi8(
-          _mm_or_si128(_mm_cmpeq_epi8(bytes, spaces), _mm_cmpeq_epi8(bytes, stops))));
-      const unsigned kept = ~dropped & 0xFFFF;
+      const unsigned kept = ~vector::DroppedBytes(bytes) & 0xFFFF;
       written += vector::Squeeze8<false>(bytes, kept & 0xFF, row + written);
       written += vector::Squeeze8<true>(bytes, kept >> 8, row + written);
     }

@@ -10,8 +10,8 @@
 #include "ConvertRecords.h"
 #include "EngineRun.h"
 #include "PlainModel.h"
+#include "SettableSwitches.h"
 #include "TempDir.h"
-#include "TestSwitches.h"
 
 namespace kolvarin {
 namespace {
@@ -204,13 +204,12 @@ std::string PathAndBufferName(
          (size == 0 ? "" : "Buffer" + std::to_string(size));
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ConvertRecordsPropertyTest,
-                         ::testing::Combine(::testing::Values(ConverterPath::kWholeRecords,
-                                                              ConverterPath::kFields,
-                                                              ConverterPath::kBytes),
-                                            ::testing::Values(std::size_t{0}, std::size_t{512},
-                                                              std::size_t{61})),
-                         PathAndBufferName);
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ConvertRecordsPropertyTest,
+    ::testing::Combine(::testing::Values(ConverterPath::kWholeRecords, ConverterPath::kFields,
+                                         ConverterPath::kBytes),
+                       ::testing::Values(std::size_t{0}, std::size_t{512}, std::size_t{61})),
+    PathAndBufferName);
 
 TEST(ReadRulesPropertyTest, StreamMatchesThePlainModel) {
   testing::TempDir dir;

@@ -24,8 +24,8 @@
 #include "FakeWindow.h"
 #include "InjectedFaults.h"
 #include "SafeOutput.h"
+#include "SettableSwitches.h"
 #include "TempDir.h"
-#include "TestSwitches.h"
 
 namespace kolvarin {
 namespace {
@@ -545,8 +545,8 @@ TEST(FailedConversionTest, FirstFailedWriteStopsTheReadingOnEveryPath) {
   struct rlimit saved {};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  for (const ConverterPath path : {ConverterPath::kWholeRecords, ConverterPath::kFields,
-                                   ConverterPath::kBytes}) {
+  for (const ConverterPath path :
+       {ConverterPath::kWholeRecords, ConverterPath::kFields, ConverterPath::kBytes}) {
     testing::ForceConverterPath(path);
     struct rlimit cut = saved;
     cut.rlim_cur = 1;
@@ -560,8 +560,7 @@ TEST(FailedConversionTest, FirstFailedWriteStopsTheReadingOnEveryPath) {
     // converter learns of the failure at once and takes in no more data. Rows are longer than
     // records here. The end of the file would report 8 MB.
     ASSERT_FALSE(window.progress.empty());
-    EXPECT_LE(window.progress.back(), 2 * TextStream::kBufferSize)
-        << static_cast<int>(path);
+    EXPECT_LE(window.progress.back(), 2 * TextStream::kBufferSize) << static_cast<int>(path);
   }
   testing::ForceConverterPath(ConverterPath::kWholeRecords);
   std::signal(SIGXFSZ, previousHandler);

@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "ReadRules.h"
+#include "SettableSwitches.h"
 #include "TempDir.h"
-#include "TestSwitches.h"
 
 namespace kolvarin {
 namespace {

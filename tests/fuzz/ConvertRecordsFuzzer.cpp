@@ -1,7 +1,8 @@
 // Feeds arbitrary definition and data bytes, through files, to ConvertRecords and compares the
 // output with the plain model. Input: one byte for the separator (bit 0), the fastest path
 // allowed (bits 1 and 2: whole records, fields, bytes, bytes) and the streams' buffer size (bits 3
-// and 4: their own, or small ones whose edges short inputs meet), two for the definition's length, the definition, then the data.
+// and 4: their own, or small ones whose edges short inputs meet), two for the definition's length,
+// the definition, then the data.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,8 +11,8 @@
 
 #include "EngineRun.h"
 #include "PlainModel.h"
+#include "SettableSwitches.h"
 #include "TempDir.h"
-#include "TestSwitches.h"
 #include "TextStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {

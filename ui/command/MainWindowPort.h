@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "ConversionMethod.h"
-#include "ProgressText.h"
+#include "ProgressDisplay.h"
 
 namespace kolvarin {
 

@@ -4,6 +4,7 @@
 
 #include "FormDesign.h"
 #include "PlatformFiles.h"
+#include "ProgressText.h"
 
 namespace kolvarin {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ProgressText.h"
+#include "ProgressDisplay.h"
 
 class QLabel;
 class QProgressBar;

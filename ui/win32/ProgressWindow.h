@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Form.h"
-#include "ProgressText.h"
+#include "ProgressDisplay.h"
 
 namespace kolvarin {
 

@@ -1,5 +1,5 @@
 // The engine's switches in test builds: what a test set.
-#include "TestSwitches.h"
+#include "SettableSwitches.h"
 
 #include <atomic>
 

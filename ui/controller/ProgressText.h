@@ -4,21 +4,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "Job.h"
+#include "ProgressDisplay.h"
 
 namespace kolvarin {
-
-// What the progress window shows, whatever toolkit draws it.
-struct ProgressDisplay {
-  std::string_view stage;   // what the job is doing
-  std::string figures;      // how far it has come, and how long it has left; may be empty
-  int permille = -1;        // the share done, in thousandths; -1: no total, a busy bar
-  bool cancellable = true;  // false once the output is being put in place
-
-  bool operator==(const ProgressDisplay&) const = default;
-};
 
 // An amount of bytes as a user reads it: "512 バイト", "356 KB", "1.2 GB" (1 KB = 1024 bytes, as
 // the desktop's file windows count).

@@ -1,5 +1,5 @@
 // The engine's switches in the program itself: the defaults, and no state to keep.
-#include "TestSwitches.h"
+#include "EngineSwitches.h"
 
 namespace kolvarin::switches {
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+
+#include "EngineSwitches.h"
+
+namespace kolvarin {
+
+// Test builds only: what the engine is told from now on.
+namespace testing {
+void UseStreamBufferSize(std::size_t size);  // 0: the streams' own
+void ForceConverterPath(ConverterPath path);
+void UsePlainReadRules(bool plain);
+}  // namespace testing
+
+}  // namespace kolvarin
