@@ -80,12 +80,13 @@ PathFacts Inspect(const std::string& path);  // follows symbolic links
 std::string FollowLinks(const std::string& path);
 // Whether the existing file could be opened for writing; opens it without changing anything.
 bool CanWriteExisting(const std::string& path);
-// Gives `file` the permissions of the file at `model` (and its owner and group where allowed), or,
-// for an empty `model`, those a new file gets. False when the mode could not be set (on Windows:
-// when the model's attributes cannot be read).
+// Gives `file` the permissions of the file at `model` (its owner and group where allowed; on Linux
+// also its access ACL and its user.* extended attributes), or, for an empty `model`, those a new
+// file gets. False when the mode, the ACL or an attribute could not be set (on Windows: when the
+// model's attributes cannot be read).
 bool GivePermissions(FileHandle file, const std::string& model);
 // Readies a whole temporary file to take the place of `model` (empty for a new output): on
-// Windows it gets the model's attributes and no longer vanishes when closed. Nothing on POSIX.
+// Windows it gets the model's attributes and no longer vanishes when closed. Nothing on Linux.
 bool PrepareToReplace(FileHandle file, const std::string& model);
 // Puts `from` in the place of `to` in one step; `to` need not exist. On Windows an existing `to`
 // keeps its security descriptor and creation time.

@@ -97,8 +97,6 @@ std::unique_ptr<SafeOutput> SafeOutput::Open(const std::string& path,
       return nullptr;
   }
 
-  // Private until now; from here on as open as the file it replaces, and no more.
-  const bool permitted = platform::GivePermissions(created.file, model);
   auto stream = TextStream::WriteTo(created.file);
   std::unique_ptr<SafeOutput> output;
   if (stream) output.reset(new (std::nothrow) SafeOutput(std::move(stream), target));
@@ -109,13 +107,17 @@ std::unique_ptr<SafeOutput> SafeOutput::Open(const std::string& path,
   output->model_ = std::move(model);
   output->temporaryPath_ = std::move(temporary);
   output->state_ = State::kPending;
-  output->permissionsTaken_ = permitted;
   return output;
 }
 
-// Gives the whole, synced temporary file its name, closes it and renames it over the target.
+// Gives the whole, synced temporary file the old file's rights and its name, closes it and renames
+// it over the target.
 bool SafeOutput::Publish(const MayReplace& mayReplace) {
-  if (!permissionsTaken_ || !stream_->Sync()) return false;
+  if (!stream_->Sync()) return false;
+  // Private until every byte is on the disk, so that no other program ever reads part of an
+  // output; from here on as open as the file it replaces, and no more. Synced again, so that
+  // the rights are on the disk before the rename is.
+  if (!platform::GivePermissions(stream_->File(), model_) || !stream_->Sync()) return false;
   if (mayReplace && !mayReplace()) return false;
   if (temporaryPath_.empty()) {
     std::string named;

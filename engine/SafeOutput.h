@@ -30,12 +30,10 @@ class SafeOutput {
 
   TextStream& Stream() { return *stream_; }
   bool ReplacesByRename() const { return state_ != State::kInPlace; }
-  // False when the old file's permissions could not be given to the new one: the output has
-  // failed before a byte was written, Commit will fail, and converting is in vain.
-  bool PermissionsTaken() const { return permissionsTaken_; }
 
-  // Makes the output hold every byte written and closes it: flushes, syncs, names, renames, syncs
-  // the folder. False when any step failed, the close included; a replaced output then holds what
+  // Makes the output hold every byte written and closes it: flushes, syncs, gives the new file the
+  // old one's rights (mode, owner, ACL, extended attributes; until then it is its owner's alone),
+  // names, renames, syncs the folder. False when any step failed, the close included; a replaced output then holds what
   // it held before, and the temporary file is gone, except after a failed folder sync, when it
   // holds the new output, which is not known to be on the disk. `mayReplace`, when given, is asked
   // right before the step that cannot be undone (the rename, or the last flush of an output written
@@ -62,7 +60,6 @@ class SafeOutput {
   std::string model_;          // the existing file whose permissions the new one takes, or empty
   std::string temporaryPath_;  // empty while the temporary file has no name, and in place
   State state_;
-  bool permissionsTaken_ = true;
 };
 
 }  // namespace kolvarin

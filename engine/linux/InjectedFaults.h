@@ -9,6 +9,8 @@ enum class Call {
   kCreate,         // both ways of creating a temporary file
   kCreateUnnamed,  // the unnamed way only, as on a file system without it
   kChangeMode,
+  kListAttributes,  // reading the names of the old output's extended attributes
+  kSetAttribute,    // giving the new output one of them (its ACL among them)
   kClose,
   kSync,        // the file's sync
   kSyncFolder,  // the folder's sync after the rename

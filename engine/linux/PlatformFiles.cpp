@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,6 +11,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "InjectedFaults.h"
 
@@ -257,8 +260,58 @@ bool CanWriteExisting(const std::string& path) {
   return file != kNoFile;
 }
 
+namespace {
+
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+bool NoAttributesHere(int error) { return error == ENOTSUP || error == ENODATA; }
+
+// The old file's own extended attributes (user.*) and its access ACL, as cp -p keeps them; the
+// system's and the security modules' others stay as the new file has them. False when one could
+// not be read or set.
+bool CopyAttributes(int fd, const std::string& model) {
+  std::vector<char> names;
+  for (;;) {
+    const ssize_t size =
+        Faulted(faults::Call::kListAttributes) ? -1 : ::listxattr(model.c_str(), nullptr, 0);
+    if (size < 0) return NoAttributesHere(errno);  // a file system without them: none to copy
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t listed = ::listxattr(model.c_str(), names.data(), names.size());
+    if (listed >= 0) {
+      names.resize(static_cast<std::size_t>(listed));
+      break;
+    }
+    if (errno != ERANGE) return NoAttributesHere(errno);  // ERANGE: one was added meanwhile
+  }
+  std::vector<char> value;
+  for (std::size_t at = 0; at < names.size();) {
+    const char* name = names.data() + at;
+    const std::string_view view(name);
+    at += view.size() + 1;
+    if (!view.starts_with("user.") && view != kAccessAcl) continue;
+    ssize_t size = ::getxattr(model.c_str(), name, nullptr, 0);
+    if (size >= 0) {
+      value.resize(static_cast<std::size_t>(size));
+      size = ::getxattr(model.c_str(), name, value.data(), value.size());
+    }
+    if (size < 0) {
+      if (errno == ENODATA) continue;  // removed meanwhile
+      return false;
+    }
+    if (Faulted(faults::Call::kSetAttribute) ||
+        ::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(size), 0) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool GivePermissions(FileHandle file, const std::string& model) {
   const int fd = Descriptor(file);
+  // An ACL the new file took from its folder's default is not the old file's.
+  if (::fremovexattr(fd, kAccessAcl) != 0 && !NoAttributesHere(errno)) return false;
   mode_t mode = 0;
   if (model.empty()) {
     mode = NewFileMode();
@@ -272,7 +325,9 @@ bool GivePermissions(FileHandle file, const std::string& model) {
     }
     mode = status.st_mode & 07777;
   }
-  return !Faulted(faults::Call::kChangeMode) && ::fchmod(fd, mode) == 0;
+  // The mode before the ACL, which then sets the group's bits to its mask, as the old file has.
+  if (Faulted(faults::Call::kChangeMode) || ::fchmod(fd, mode) != 0) return false;
+  return model.empty() || CopyAttributes(fd, model);
 }
 
 bool PrepareToReplace(FileHandle, const std::string&) { return true; }

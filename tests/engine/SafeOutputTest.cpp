@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -579,6 +581,106 @@ TEST(SafeOutputTest, DiscardedOutputLeavesTheOldFile) {
   output->Close();
   EXPECT_EQ(ReadFileBytes(path), kOld);
   EXPECT_EQ(FolderEntries(dir.path()), Names{"out.csv"});
+}
+
+// What getfacl says of a file, or empty when it could not say.
+std::string AclOf(const std::string& path) {
+  std::string text;
+  if (FILE* out = ::popen(("getfacl -cp '" + path + "' 2>/dev/null").c_str(), "r")) {
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
+    ::pclose(out);
+  }
+  return text;
+}
+
+constexpr char kAttribute[] = "user.kolvarin.survey";
+
+std::string AttributeOf(const std::string& path) {
+  char value[64];
+  const ssize_t size = ::getxattr(path.c_str(), kAttribute, value, sizeof value);
+  return size < 0 ? "(none)" : std::string(value, static_cast<std::size_t>(size));
+}
+
+// An old output shared with one more user through its ACL, with an attribute of its own.
+class OutputRightsTest : public OutputKindTest {
+ protected:
+  void SetUp() override {
+    OutputKindTest::SetUp();
+    output_ = dir_.Write("out.csv", kOld);
+    ASSERT_EQ(::chmod(output_.c_str(), 0640), 0);
+    if (::setxattr(output_.c_str(), kAttribute, "wave 3", 6, 0) != 0 ||
+        std::system(("setfacl -m u:nobody:rw '" + output_ + "'").c_str()) != 0) {
+      GTEST_SKIP() << "no ACLs or extended attributes on " << dir_.path();
+    }
+    acl_ = AclOf(output_);
+    ASSERT_NE(acl_.find("user:nobody:rw-"), std::string::npos) << acl_;
+  }
+
+  void ExpectRightsKept() {
+    EXPECT_EQ(AclOf(output_), acl_);
+    EXPECT_EQ(AttributeOf(output_), "wave 3");
+    // A file with an ACL shows its mask in the group's bits: rw- here, not the owning group's r--.
+    EXPECT_EQ(Stat(output_).mode(), 0660u);
+  }
+
+  std::string output_;
+  std::string acl_;
+};
+
+TEST_F(OutputRightsTest, ACompleteOutputKeepsTheOldACLAndAttributes) {
+  ConvertExpecting(output_, messages::kComplete, {"data.dat", "layout.def", "out.csv"});
+  EXPECT_EQ(ReadFileBytes(output_), kRows);
+  ExpectRightsKept();
+}
+
+TEST_F(OutputRightsTest, RightsThatCannotBeCarriedOverKeepTheOldOutputWhole) {
+  for (const auto& [call, error] : {std::pair{Call::kSetAttribute, EPERM},
+                                    std::pair{Call::kSetAttribute, ENOTSUP},
+                                    std::pair{Call::kListAttributes, EIO}}) {
+    const platform::faults::Injected fault(call, error);
+    ConvertExpecting(output_, messages::kConvertError, {"data.dat", "layout.def", "out.csv"});
+    EXPECT_EQ(ReadFileBytes(output_), kOld);
+    ExpectRightsKept();
+  }
+}
+
+// Neither file has attributes there, so there is nothing to carry over.
+TEST_F(OutputKindTest, AFileSystemWithoutAttributesConvertsAsBefore) {
+  const std::string output = dir_.Write("out.csv", kOld);
+  ASSERT_EQ(::chmod(output.c_str(), 0640), 0);
+  const platform::faults::Injected fault(Call::kListAttributes, ENOTSUP);
+  ConvertExpecting(output, messages::kComplete, {"data.dat", "layout.def", "out.csv"});
+  EXPECT_EQ(ReadFileBytes(output), kRows);
+  EXPECT_EQ(Stat(output).mode(), 0640u);
+}
+
+// Until every byte is on the disk, no other program can read the new output, whether it has no
+// name yet (only /proc shows it) or a hidden one.
+TEST_F(OutputKindTest, TheTemporaryFileIsItsOwnersAloneUntilItIsComplete) {
+  for (const bool unnamed : {true, false}) {
+    const std::string output = dir_.Write("out.csv", kOld);
+    ASSERT_EQ(::chmod(output.c_str(), 0644), 0);
+    std::optional<platform::faults::Injected> named;
+    if (!unnamed) named.emplace(Call::kCreateUnnamed, EOPNOTSUPP);
+    auto safe = SafeOutput::Open(output);
+    ASSERT_TRUE(safe);
+    for (char c : std::string(3 * TextStream::kBufferSize, 'n')) safe->Stream().PutChar(c);
+    const std::string seen = "/proc/" + std::to_string(::getpid()) + "/fd/" +
+                             std::to_string(static_cast<int>(safe->Stream().File()));
+    // Another process looks at it as any program could.
+    EXPECT_EQ(InChild([&] { return Stat(seen).mode() == 0600 ? 0 : 1; }), 0)
+        << (unnamed ? "unnamed" : "named");
+    if (!unnamed) {
+      const Names entries = FolderEntries(dir_.path());
+      ASSERT_EQ(entries.size(), 4u);
+      EXPECT_EQ(Stat(dir_.PathOf(entries[0])).mode(), 0600u) << entries[0];
+    }
+    EXPECT_TRUE(safe->Commit());
+    safe->Close();
+    EXPECT_EQ(Stat(output).mode(), 0644u);
+    EXPECT_EQ(ReadFileBytes(output).size(), 3 * TextStream::kBufferSize);
+  }
 }
 
 }  // namespace

@@ -65,11 +65,8 @@ std::string_view ConvertAndSave(CommandFiles& files, JobControl& job) {
   for (TextStream* stream : {files.data.get(), files.definition.get(), &files.output->Stream()}) {
     stream->StopWhen(&job.StopFlag());
   }
-  // An output that failed before its first byte would be converted in vain.
   const ConvertStatus status =
-      files.output->PermissionsTaken()
-          ? ConvertRecords(*files.data, files.output->Stream(), *files.definition, files.separator)
-          : kConvertWriteFailed;
+      ConvertRecords(*files.data, files.output->Stream(), *files.definition, files.separator);
   files.data->Watch(nullptr);
 
   // Only a whole output takes the old one's place, and only while no stop has come.
