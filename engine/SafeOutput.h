@@ -33,11 +33,11 @@ class SafeOutput {
 
   // Makes the output hold every byte written and closes it: flushes, syncs, gives the new file the
   // old one's rights (mode, owner, ACL, extended attributes; until then it is its owner's alone),
-  // names, renames, syncs the folder. False when any step failed, the close included; a replaced output then holds what
-  // it held before, and the temporary file is gone, except after a failed folder sync, when it
-  // holds the new output, which is not known to be on the disk. `mayReplace`, when given, is asked
-  // right before the step that cannot be undone (the rename, or the last flush of an output written
-  // in place): false gives up there as Discard does.
+  // names, renames, syncs the folder. False when any step failed, the close included; a replaced
+  // output then holds what it held before, and the temporary file is gone, except after a failed
+  // folder sync, when it holds the new output, which is not known to be on the disk. `mayReplace`,
+  // when given, is asked right before the step that cannot be undone (the rename, or the last flush
+  // of an output written in place): false gives up there as Discard does.
   using MayReplace = std::function<bool()>;
   bool Commit(const MayReplace& mayReplace = nullptr);
   // Gives up: the temporary file is removed and the output keeps what it held.

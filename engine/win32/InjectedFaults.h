@@ -4,9 +4,11 @@ namespace kolvarin::platform::faults {
 
 // Calls of the file seam that tests make fail as another program's lock or a sick disk would.
 enum class Call {
-  kReplace,  // ReplaceFileW
-  kMove,     // MoveFileExW, for an output that had no old file
-  kFlush,    // FlushFileBuffers
+  kReplace,       // ReplaceFileW
+  kMove,          // MoveFileExW, for an output that had no old file
+  kMoveBack,      // MoveFileExW, putting the old file back after a replace that failed halfway
+  kDeleteBackup,  // DeleteFileW of the old file's backup after a replace
+  kFlush,         // FlushFileBuffers
   kClose,
   kCount
 };

@@ -314,6 +314,18 @@ bool Replace(const std::wstring& to, const std::wstring& from, const std::wstrin
                         nullptr, nullptr) != 0;
 }
 
+// Retried as the replace is: a scanner may hold the backup it has just seen appear.
+bool DeleteBackup(const std::wstring& backup) {
+  const ULONGLONG until = ::GetTickCount64() + kRetryFor;
+  for (DWORD pause = 20;; pause = std::min<DWORD>(pause * 2, 250)) {
+    if (!Faulted(faults::Call::kDeleteBackup) && ::DeleteFileW(backup.c_str())) return true;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return true;
+    if (!Transient(error) || ::GetTickCount64() >= until) return false;
+    ::Sleep(pause);
+  }
+}
+
 }  // namespace
 
 bool RenameOver(const std::string& from, const std::string& to) {
@@ -331,13 +343,18 @@ bool RenameOver(const std::string& from, const std::string& to) {
   const ULONGLONG until = ::GetTickCount64() + kRetryFor;
   for (DWORD pause = 20;; pause = std::min<DWORD>(pause * 2, 250)) {
     if (Replace(wideTo, wideFrom, backup)) {
-      ::DeleteFileW(backup.c_str());
+      // The new output is in place whatever happens to the backup: one that stays is a whole
+      // copy of the old output, hidden beside it, which the user may delete.
+      DeleteBackup(backup);
       return true;
     }
     const DWORD error = ::GetLastError();
     if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
       // The old file went under the backup name, the new one could not follow: back it goes.
-      ::MoveFileExW(backup.c_str(), wideTo.c_str(), MOVEFILE_WRITE_THROUGH);
+      // Should that fail too, the old output stays whole under the backup name.
+      if (!Faulted(faults::Call::kMoveBack)) {
+        ::MoveFileExW(backup.c_str(), wideTo.c_str(), MOVEFILE_WRITE_THROUGH);
+      }
       return false;
     }
     // ERROR_UNABLE_TO_MOVE_REPLACEMENT and the rest: both files kept their names.

@@ -588,7 +588,8 @@ std::string AclOf(const std::string& path) {
   std::string text;
   if (FILE* out = ::popen(("getfacl -cp '" + path + "' 2>/dev/null").c_str(), "r")) {
     char buffer[256];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
+      text.append(buffer, n);
     ::pclose(out);
   }
   return text;
@@ -635,9 +636,9 @@ TEST_F(OutputRightsTest, ACompleteOutputKeepsTheOldACLAndAttributes) {
 }
 
 TEST_F(OutputRightsTest, RightsThatCannotBeCarriedOverKeepTheOldOutputWhole) {
-  for (const auto& [call, error] : {std::pair{Call::kSetAttribute, EPERM},
-                                    std::pair{Call::kSetAttribute, ENOTSUP},
-                                    std::pair{Call::kListAttributes, EIO}}) {
+  for (const auto& [call, error] :
+       {std::pair{Call::kSetAttribute, EPERM}, std::pair{Call::kSetAttribute, ENOTSUP},
+        std::pair{Call::kListAttributes, EIO}}) {
     const platform::faults::Injected fault(call, error);
     ConvertExpecting(output_, messages::kConvertError, {"data.dat", "layout.def", "out.csv"});
     EXPECT_EQ(ReadFileBytes(output_), kOld);

@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -262,6 +265,83 @@ TEST(WindowsReplaceTest, EveryFailureKeepsTheOldOutputOrRetriesToTheNewOne) {
     } else {
       EXPECT_LT(took, 1500u);
     }
+  }
+}
+
+// The hidden backup of the old output beside it, `.out.csv.kolvarin-XXXXXXXX-old`, if one is left.
+std::optional<std::string> BackupIn(const TempDir& dir) {
+  for (const std::string& name : FolderEntries(dir.path())) {
+    if (name.starts_with(".out.csv.kolvarin-") && name.ends_with("-old")) return name;
+  }
+  return std::nullopt;
+}
+
+// The replace's last failures, each with the old bytes under the name the README gives.
+TEST(WindowsReplaceTest, ABackupThatCannotBeDeletedStaysBesideTheNewOutput) {
+  using platform::faults::Call;
+  TempDir dir;
+  const std::string path = dir.Write("out.csv", "old");
+  const auto output = SafeOutput::Open(path);
+  ASSERT_TRUE(output);
+  for (char ch : std::string("new")) output->Stream().PutChar(ch);
+  const ULONGLONG started = ::GetTickCount64();
+  {
+    const platform::faults::Injected fault(Call::kDeleteBackup, ERROR_SHARING_VIOLATION, 1 << 20);
+    EXPECT_TRUE(output->Commit());
+  }
+  EXPECT_GE(::GetTickCount64() - started, 1900u) << "retried like the other locks";
+  output->Close();
+  EXPECT_EQ(ReadFileBytes(path), "new");
+  const auto backup = BackupIn(dir);
+  ASSERT_TRUE(backup);
+  EXPECT_EQ(ReadFileBytes(dir.PathOf(*backup)), "old");
+  EXPECT_EQ(FolderEntries(dir.path()).size(), 2u);
+}
+
+TEST(WindowsReplaceTest, AReplaceWhoseMoveBackFailsLeavesTheOldOutputUnderTheBackupName) {
+  using platform::faults::Call;
+  TempDir dir;
+  const std::string path = dir.Write("out.csv", "old");
+  const auto output = SafeOutput::Open(path);
+  ASSERT_TRUE(output);
+  for (char ch : std::string("new")) output->Stream().PutChar(ch);
+  {
+    const platform::faults::Injected halfway(Call::kReplace, ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, 1);
+    const platform::faults::Injected back(Call::kMoveBack, ERROR_ACCESS_DENIED, 1);
+    EXPECT_FALSE(output->Commit());
+  }
+  output->Close();
+  const auto backup = BackupIn(dir);
+  ASSERT_TRUE(backup);
+  EXPECT_EQ(ReadFileBytes(dir.PathOf(*backup)), "old");
+  // The new output is discarded; nothing else is left.
+  EXPECT_EQ(FolderEntries(dir.path()), Names{*backup});
+}
+
+// A real second handle on the old output, without delete sharing, as a scanner holds it: let go
+// within the retry time, the replace waits for it; held past it, the old output stays whole.
+TEST(WindowsReplaceTest, AnotherProgramsHandleOnTheOldOutputIsWaitedFor) {
+  for (const int heldFor : {1000, 3500}) {
+    SCOPED_TRACE(heldFor);
+    TempDir dir;
+    const std::string path = dir.Write("out.csv", "old");
+    const auto output = SafeOutput::Open(path);
+    ASSERT_TRUE(output);
+    for (char ch : std::string("new")) output->Stream().PutChar(ch);
+    auto other =
+        std::make_unique<HeldByAnother>(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(other->held());
+    std::thread letGo([&other, heldFor] {
+      ::Sleep(static_cast<DWORD>(heldFor));
+      other.reset();
+    });
+    const bool saved = output->Commit();
+    letGo.join();
+    output->Close();
+    const bool waitedLongEnough = heldFor < 2000;
+    EXPECT_EQ(saved, waitedLongEnough);
+    EXPECT_EQ(ReadFileBytes(path), saved ? "new" : "old");
+    EXPECT_EQ(FolderEntries(dir.path()), Names{"out.csv"});
   }
 }
 
