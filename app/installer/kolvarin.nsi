@@ -12,6 +12,8 @@ ManifestDPIAware true
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${NAME}"
 
 Name "${NAME}"
+; Our own name on every page, in place of the installer system's.
+BrandingText "${NAME} ${VERSION}"
 OutFile "${OUTFILE}"
 
 ; For everyone in Program Files (administrators), or for the current user only.

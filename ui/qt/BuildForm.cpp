@@ -1,7 +1,9 @@
 #include "BuildForm.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -23,6 +25,25 @@ QString FromUtf8(std::string_view text) {
 
 namespace {
 
+// Enter on a focused button presses it, as Space does and as every Windows button does; no button
+// is pressed by Enter elsewhere.
+class PressOnEnter : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+      return false;
+    }
+    if (!key->isAutoRepeat()) static_cast<QPushButton*>(watched)->click();
+    return true;
+  }
+};
+
 QWidget* Build(QWidget* parent, const ComponentDesign& design) {
   const std::string name(design.name);
   const auto place = [&]<class Widget>() {
@@ -43,6 +64,7 @@ QWidget* Build(QWidget* parent, const ComponentDesign& design) {
       button->setText(FromUtf8(design.text));
       button->setAutoDefault(false);
       button->setDefault(design.isDefault);
+      button->installEventFilter(new PressOnEnter(button));
       return button;
     }
     case ComponentKind::kComboBox: {

@@ -26,6 +26,12 @@ std::wstring FilterList(const std::string& filter) {
 
 }  // namespace
 
+// The dialogs take a starting folder of fewer than MAX_PATH characters only; a longer one could
+// crash them, so the system chooses where they start.
+const wchar_t* StartingFolder(const std::wstring& folder) {
+  return folder.empty() || folder.size() >= MAX_PATH ? nullptr : folder.c_str();
+}
+
 bool TFileDialog::Execute() {
   const std::wstring filter = FilterList(Filter);
   const std::wstring initialDir = Utf16(InitialDir);
@@ -42,7 +48,7 @@ bool TFileDialog::Execute() {
   dialog.nFilterIndex = static_cast<DWORD>(FilterIndex);
   dialog.lpstrFile = file.data();
   dialog.nMaxFile = static_cast<DWORD>(file.size());
-  dialog.lpstrInitialDir = initialDir.empty() ? nullptr : initialDir.c_str();
+  dialog.lpstrInitialDir = StartingFolder(initialDir);
   dialog.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
   // Read-only box hidden and a sizable dialog, nothing else: no question before an existing file
   // is overwritten, no demand that the file exists. Our paths are whole, so the working folder

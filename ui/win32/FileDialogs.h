@@ -4,6 +4,10 @@
 
 namespace kolvarin {
 
+// The folder a dialog is given to start in: nullptr, for the system's own choice, when it is empty
+// or longer than the dialogs take.
+const wchar_t* StartingFolder(const std::wstring& folder);
+
 // An open or save dialog, set up before Execute and read after it: the system's common dialog,
 // which shows the filter texts as they stand, asks nothing before returning, and accepts a name
 // that names no file. Texts and paths are UTF-8.

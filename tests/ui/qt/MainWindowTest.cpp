@@ -155,6 +155,28 @@ class FileChooserTest : public ::testing::TestWithParam<Chooser> {
   TForm1 form_;
 };
 
+// Enter and the keypad's Enter on a focused button press it, as Space does: each opens its dialog
+// (the convert button, with no method chosen, its message).
+TEST(MainWindowKeysTest, EnterOnAFocusedButtonPressesIt) {
+  TForm1 form;
+  TAboutBox about;
+  AboutBox = &about;
+  for (QPushButton* button : {form.Button1, form.Button2, form.Button3, form.Button4}) {
+    for (const Qt::KeyboardModifier modifier : {Qt::NoModifier, Qt::KeypadModifier}) {
+      const Qt::Key key = modifier == Qt::NoModifier ? Qt::Key_Return : Qt::Key_Enter;
+      bool opened = false;
+      WhenModal([&](QWidget* modal) {
+        opened = true;
+        static_cast<QDialog*>(modal)->done(QDialog::Rejected);
+      });
+      QTest::keyClick(button, key, modifier);
+      EXPECT_TRUE(opened) << button->objectName().toStdString() << " " << key;
+      testing::ForgetPendingActions();
+    }
+  }
+  AboutBox = nullptr;
+}
+
 TEST_P(FileChooserTest, ConfirmedNameArrivesAndCancelKeepsIt) {
   const Chooser& c = GetParam();
   QLineEdit* edit = form_.*c.edit;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "DialogSteps.h"
+#include "FileDialogs.h"
 #include "PipeFeeder.h"
 #include "PlainModel.h"
 #include "TempDir.h"
@@ -92,6 +93,15 @@ class MainWindowTest : public ::testing::Test {
  protected:
   TempDir dir_;
 };
+
+// A folder too long for the dialogs (a file dropped from deep down) is not handed to them.
+TEST(FileDialogTest, AStartingFolderLongerThanTheDialogsTakeIsNotHandedToThem) {
+  const std::wstring fits = L"C:\\" + std::wstring(MAX_PATH - 4, L'a');
+  const std::wstring tooLong = fits + L"a";
+  EXPECT_EQ(StartingFolder(fits), fits.c_str());
+  EXPECT_EQ(StartingFolder(tooLong), nullptr);
+  EXPECT_EQ(StartingFolder(L""), nullptr);
+}
 
 TEST_F(MainWindowTest, FrameIsFixedWithMinimiseOnly) {
   const HWND form = Form1->Handle();
