@@ -99,6 +99,7 @@ bool MainWindowController::RunJob(Job::Work work) {
   const ProgressPacing pacing(clock_);
   ProgressText text;
   auto shownAt = clock_();
+  auto openedAt = shownAt;
   bool stopShown = false;
   while (!job->Finished()) {
     window_.HandleEventsFor(ProgressPacing::kLookEvery);
@@ -117,6 +118,7 @@ bool MainWindowController::RunJob(Job::Work work) {
     if (!restore.progressShown && pacing.TimeToShowProgress()) {
       window_.OpenProgressWindow();
       restore.progressShown = true;
+      openedAt = now;
       shownAt = now - ProgressPacing::kUpdateEvery;
     }
     // A stop is acknowledged at once; the figures change a few times a second.
@@ -127,6 +129,11 @@ bool MainWindowController::RunJob(Job::Work work) {
       shownAt = now;
       stopShown = job->StopAsked();
     }
+  }
+  // The message waits until the progress window has been up long enough to be read.
+  while (restore.progressShown && !Leaving() &&
+         clock_() - openedAt < ProgressPacing::kShowAtLeast) {
+    window_.HandleEventsFor(ProgressPacing::kLookEvery);
   }
   return true;
 }

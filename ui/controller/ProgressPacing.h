@@ -5,7 +5,8 @@
 
 namespace kolvarin {
 
-// When the window shows a running conversion's progress: once it has run 500 ms. Meanwhile the
+// When the window shows a running conversion's progress: once it has run 500 ms, and then for at
+// least 400 ms. Meanwhile the
 // window looks at the job every 20 ms, handling its events in between.
 class ProgressPacing {
  public:
@@ -14,6 +15,8 @@ class ProgressPacing {
   static constexpr std::chrono::milliseconds kLookEvery{20};
   // Its figures change at most this often, so that they can be read.
   static constexpr std::chrono::milliseconds kUpdateEvery{250};
+  // Once shown it stays up at least this long, so that it never flashes.
+  static constexpr std::chrono::milliseconds kShowAtLeast{400};
 
   explicit ProgressPacing(Clock clock);
 

@@ -60,7 +60,7 @@ class FakePort : public MainWindowPort {
   std::function<void()> inSaveDialog, inMessage, inOpenDialog, inAbout;
   bool stopAsked = false;
   bool busy = false;
-  std::optional<milliseconds> progressOpenedAt;
+  std::optional<milliseconds> progressOpenedAt, progressClosedAt;
   std::vector<ProgressDisplay> displays;
   std::vector<std::string> openDialogFolders;
   std::optional<std::string> openDialogAnswer;
@@ -107,7 +107,10 @@ class FakePort : public MainWindowPort {
     if (onDisplay) onDisplay(display);
   }
   bool StopAskedInProgressWindow() const override { return stopAsked; }
-  void CloseProgressWindow() override { calls.push_back("progress closed"); }
+  void CloseProgressWindow() override {
+    calls.push_back("progress closed");
+    progressClosedAt = elapsed();
+  }
   void HandleEventsFor(milliseconds time) override {
     const auto real = std::chrono::steady_clock::now();
     if (lastEvents) longestGap = std::max(longestGap, real - *lastEvents);
@@ -171,6 +174,19 @@ TEST_F(MainWindowControllerTest, ProgressAfterHalfASecondAndCancelStopsIt) {
   EXPECT_EQ(port_.displays.front().permille, -1);
   EXPECT_EQ(port_.displays.back().stage, progress_window::kStopping);
   EXPECT_FALSE(port_.displays.back().cancellable);
+}
+
+// A job that ends just after the progress window appeared keeps it up long enough to be read;
+// only then comes the message.
+TEST_F(MainWindowControllerTest, TheProgressWindowNeverFlashes) {
+  port_.at.emplace(milliseconds(600), [this] {
+    ::close(writer_);
+    writer_ = ::open("/dev/null", O_RDONLY);
+  });
+  controller_.Convert();
+  ASSERT_TRUE(port_.progressOpenedAt && port_.progressClosedAt);
+  EXPECT_GE(*port_.progressClosedAt - *port_.progressOpenedAt, ProgressPacing::kShowAtLeast);
+  EXPECT_EQ(port_.calls, (Names{"save dialog", "progress", "progress closed", "complete!"}));
 }
 
 // Every entry asked in every state: only idle takes them, and a close request while anything
