@@ -25,10 +25,13 @@ QMimeType KindByName(const QFileInfo& file) {
   return mimeTypes.mimeTypeForFile(file, QMimeDatabase::MatchExtension);
 }
 
-QString Type(const QFileInfo& file) {
+QString Type(const QFileInfo& file, const KindsByExtension& kinds) {
   if (file.isRoot()) return QStringLiteral("ドライブ");
   if (file.isDir()) return QStringLiteral("フォルダー");
   if (file.isSymLink() && !file.exists()) return QStringLiteral("ショートカット");
+  if (const auto ours = kinds.constFind(file.suffix().toLower()); ours != kinds.constEnd()) {
+    return *ours;
+  }
   // The shared MIME database names the kinds of file in Japanese itself, where it knows them.
   const QString comment = KindByName(file).comment();
   return comment.isEmpty() ? QStringLiteral("ファイル") : comment;
@@ -46,7 +49,7 @@ QIcon IconsByName::icon(const QFileInfo& info) const {
   return QIcon::fromTheme(KindByName(info).iconName(), QFileIconProvider::icon(File));
 }
 
-QString IconsByName::type(const QFileInfo& info) const { return Type(info); }
+QString IconsByName::type(const QFileInfo& info) const { return Type(info, kinds_); }
 
 QFileSystemModel* JapaneseFileColumns::FileSystem() const {
   return qobject_cast<QFileSystemModel*>(sourceModel());
@@ -62,7 +65,7 @@ QVariant JapaneseFileColumns::data(const QModelIndex& index, int role) const {
     case kSize:
       return Size(file);
     case kType:
-      return Type(file);
+      return Type(file, kinds_);
     case kDateModified:
       return DateModified(file);
     default:

@@ -9,7 +9,11 @@
 
 #include <algorithm>
 
+#include "BuildForm.h"
+#include "ConversionMethod.h"
 #include "FileColumns.h"
+#include "Font.h"
+#include "FormDesign.h"
 
 namespace kolvarin {
 
@@ -32,6 +36,33 @@ QString ExtensionOf(const FilterEntry& entry) {
   if (!first.startsWith(QLatin1String("*.")) || first.size() < 3) return {};
   const QString extension = first.mid(2);
   return extension.contains('*') || extension.contains('?') ? QString() : extension;
+}
+
+// A filter entry's text without its patterns: "SASデータファイル(*.dat)" names the kind
+// "SASデータファイル".
+QString KindOf(const FilterEntry& entry) {
+  const qsizetype open = entry.text.indexOf('(');
+  return (open > 0 ? entry.text.left(open) : entry.text).trimmed();
+}
+
+void AddKinds(KindsByExtension& kinds, const QString& filter) {
+  for (const FilterEntry& entry : ParseFilter(filter)) {
+    const QString extension = ExtensionOf(entry).toLower();
+    if (!extension.isEmpty() && !kinds.contains(extension)) kinds.insert(extension, KindOf(entry));
+  }
+}
+
+// The dialog's own kinds first (a .dat saved by "sas->spss" is tab-separated), then the rest of
+// ours, each named as its dialog's filter names it.
+KindsByExtension KindsFor(const QString& filter) {
+  KindsByExtension kinds;
+  AddKinds(kinds, filter);
+  AddKinds(kinds, FromUtf8(form1::kDataFileFilter));
+  AddKinds(kinds, FromUtf8(form1::kDefinitionFileFilter));
+  for (const ConversionMethod& method : kConversionMethods) {
+    AddKinds(kinds, FromUtf8(method.saveFilter));
+  }
+  return kinds;
 }
 
 // Wide enough that the detail view's columns show in full.
@@ -77,14 +108,20 @@ std::vector<FilterEntry> ParseFilter(const QString& filter) {
 
 bool TFileDialog::Execute() {
   // Over the window it was opened from, so that the two stay together as one.
-  IconsByName icons;  // outlives the dialog
+  const KindsByExtension kinds = KindsFor(Filter);
+  IconsByName icons(kinds);  // outlives the dialog
   QFileDialog dialog(QApplication::activeWindow());
   dialog.setIconProvider(&icons);
   dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
   dialog.setAcceptMode(mode_);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setViewMode(QFileDialog::Detail);
-  dialog.setProxyModel(new JapaneseFileColumns(&dialog));
+  dialog.setProxyModel(new JapaneseFileColumns(kinds, &dialog));
+  // The forms' proportional face at the dialog's own size: left to the locale, fontconfig draws
+  // Latin text in a fixed-width face under ja_JP.
+  QFont font = dialog.font();
+  font.setFamily(FormFont().family());
+  dialog.setFont(font);
   dialog.resize(kDialogSize);
 
   const std::vector<FilterEntry> entries = ParseFilter(Filter);

@@ -11,6 +11,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -25,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include "BuildForm.h"
+#include "ConversionMethod.h"
 #include "FormDesign.h"
 #include "Geometry.h"
 #include "ModalDriver.h"
@@ -334,25 +337,47 @@ TEST(ConversionTest, NoMethodSaysSo) {
   EXPECT_EQ(seen.text, "変換方法を選択してください");
 }
 
-// What the dialogs list in a folder of several kinds: only the entry's kind and the folders, and
-// not a byte of any file read to name its kind (each would be a wait on a network folder).
-TEST(FileDialogListingTest, ListsOnlyItsKindAndOpensNoFile) {
-  TempDir dir;
-  for (const char* name : {"a.dat", "b.def", "結果.csv"}) dir.Write(name, "AB 1.5\n");
-  std::filesystem::create_directory(dir.PathOf("sub"));
-  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(::inotify_add_watch(watch, dir.path().c_str(), IN_OPEN), 0);
+// Watches a folder for files opened in it.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::string& folder)
+      : watch_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (watch_ >= 0 && ::inotify_add_watch(watch_, folder.c_str(), IN_OPEN) < 0) {
+      ::close(watch_);
+      watch_ = -1;
+    }
+  }
+  ~OpenWatch() {
+    if (watch_ >= 0) ::close(watch_);
+  }
+  bool Watching() const { return watch_ >= 0; }
+  QStringList Opened() const {
+    QStringList opened;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t size; (size = ::read(watch_, events, sizeof events)) > 0;) {
+      for (ssize_t at = 0; at < size;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len > 0) opened << QString::fromUtf8(event->name);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return opened;
+  }
 
-  TSaveDialog dialog;
-  dialog.Filter = "タブ区切りファイル(*.dat)|*.dat";
-  dialog.InitialDir = QString::fromStdString(dir.path());
-  QStringList listed;
+ private:
+  int watch_;
+};
+
+// Each name the dialog lists, with its type column, once it has painted them all.
+QMap<QString, QString> ListedKinds(TFileDialog& dialog, std::size_t expected) {
+  QMap<QString, QString> listed;
   WhenModal([&](QWidget* modal) {
     auto* view = modal->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
     ASSERT_NE(view, nullptr);
     QAbstractItemModel* model = view->model();
-    for (int wait = 0; wait < 100 && model->rowCount(view->rootIndex()) < 2; ++wait) {
+    for (int wait = 0;
+         wait < 100 && static_cast<std::size_t>(model->rowCount(view->rootIndex())) < expected;
+         ++wait) {
       QTest::qWait(50);
     }
     QTest::qWait(100);  // painted, sizes and kinds asked for
@@ -361,25 +386,76 @@ TEST(FileDialogListingTest, ListsOnlyItsKindAndOpensNoFile) {
       for (int column = 0; column < model->columnCount(root); ++column) {
         model->index(row, column, root).data();
       }
-      listed << model->index(row, 0, root).data().toString();
+      listed.insert(model->index(row, 0, root).data().toString(),
+                    model->index(row, 2, root).data().toString());
     }
     static_cast<QDialog*>(modal)->reject();
   });
   dialog.Execute();
+  return listed;
+}
 
-  listed.sort();
+// What the dialogs list in a folder of several kinds: only the entry's kind and the folders, and
+// not a byte of any file read to name its kind (each would be a wait on a network folder).
+TEST(FileDialogListingTest, ListsOnlyItsKindAndOpensNoFile) {
+  TempDir dir;
+  for (const char* name : {"a.dat", "b.def", "結果.csv"}) dir.Write(name, "AB 1.5\n");
+  std::filesystem::create_directory(dir.PathOf("sub"));
+  const OpenWatch watch(dir.path());
+  ASSERT_TRUE(watch.Watching());
+
+  TSaveDialog dialog;
+  dialog.Filter = "タブ区切りファイル(*.dat)|*.dat";
+  dialog.InitialDir = QString::fromStdString(dir.path());
+  const QStringList listed = ListedKinds(dialog, 2).keys();
   EXPECT_EQ(listed, (QStringList{"a.dat", "sub"}));
-  QStringList opened;
-  alignas(inotify_event) char events[4096];
-  for (ssize_t size; (size = ::read(watch, events, sizeof events)) > 0;) {
-    for (ssize_t at = 0; at < size;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-      if (event->len > 0) opened << QString::fromUtf8(event->name);
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
+  EXPECT_TRUE(watch.Opened().isEmpty()) << watch.Opened().join(' ').toStdString();
+}
+
+// The dialogs draw in the main window's proportional face, whatever the locale would choose.
+TEST(FileDialogListingTest, DrawsInTheFormsFace) {
+  TForm1 form;
+  TOpenDialog dialog;
+  dialog.Filter = FromUtf8(form1::kDataFileFilter);
+  QString family = "not seen";
+  bool fixedPitch = true;
+  WhenModal([&](QWidget* modal) {
+    const QFontInfo info(modal->findChild<QAbstractItemView*>(QStringLiteral("treeView"))->font());
+    family = info.family();
+    fixedPitch = info.fixedPitch();
+    static_cast<QDialog*>(modal)->reject();
+  });
+  dialog.Execute();
+  EXPECT_EQ(family, QFontInfo(form.font()).family());
+  EXPECT_FALSE(fixedPitch);
+}
+
+// Our own kinds are named as the dialogs' filters name them, from the name alone; a .dat is the
+// tab-separated output in the dialog that saves one.
+TEST(FileDialogListingTest, TheTypeColumnNamesOurKinds) {
+  TempDir dir;
+  for (const char* name : {"a.dat", "b.DEF", "結果.csv", "notes.kolvarin-unknown"}) {
+    dir.Write(name, "AB 1.5\n");
   }
-  ::close(watch);
-  EXPECT_TRUE(opened.isEmpty()) << opened.join(' ').toStdString();
+  const OpenWatch watch(dir.path());
+  ASSERT_TRUE(watch.Watching());
+
+  TOpenDialog open;
+  open.Filter = FromUtf8(form1::kDataFileFilter);
+  open.FilterIndex = 2;  // every file
+  open.InitialDir = QString::fromStdString(dir.path());
+  const QMap<QString, QString> kinds = ListedKinds(open, 4);
+  EXPECT_EQ(kinds.value("a.dat"), "SASデータファイル");
+  EXPECT_EQ(kinds.value("b.DEF"), "データ定義ファイル");
+  EXPECT_EQ(kinds.value("結果.csv"), "csvファイル");
+  EXPECT_NE(kinds.value("notes.kolvarin-unknown"), "");
+  EXPECT_NE(kinds.value("notes.kolvarin-unknown"), "SASデータファイル");
+
+  TSaveDialog save;
+  save.Filter = FromUtf8(kConversionMethods[1].saveFilter);
+  save.InitialDir = QString::fromStdString(dir.path());
+  EXPECT_EQ(ListedKinds(save, 1).value("a.dat"), "タブ区切りファイル");
+  EXPECT_TRUE(watch.Opened().isEmpty()) << watch.Opened().join(' ').toStdString();
 }
 
 TEST(ConversionTest, SaveDialogAddsTheExtensionOfItsFilterAndAsksNothing) {
