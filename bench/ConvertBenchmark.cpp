@@ -105,6 +105,7 @@ class CommandWindow : public kolvarin::MainWindowPort, public kolvarin::JobRunne
   bool StopAskedInProgressWindow() const override { return false; }
   void CloseProgressWindow() override {}
   void HandleEventsFor(std::chrono::milliseconds) override {}
+  void HideWindow() override {}
   void CloseWindow() override {}
   bool RunJob(kolvarin::Job::Work work) override {
     const auto job = kolvarin::Job::Start(std::move(work));

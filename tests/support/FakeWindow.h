@@ -62,6 +62,7 @@ class FakeWindow : public MainWindowPort, public JobRunner {
   bool StopAskedInProgressWindow() const override { return false; }
   void CloseProgressWindow() override {}
   void HandleEventsFor(std::chrono::milliseconds) override {}
+  void HideWindow() override {}
   void CloseWindow() override {}
 
   bool RunJob(Job::Work work) override {

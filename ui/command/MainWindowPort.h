@@ -44,6 +44,9 @@ class MainWindowPort {
   virtual void CloseProgressWindow() = 0;
   // Handles the window system's events for about that long, painting and timers included.
   virtual void HandleEventsFor(std::chrono::milliseconds time) = 0;
+  // Takes the main window off the screen at once, asked to close while a job runs; CloseWindow
+  // follows once the job has let go.
+  virtual void HideWindow() = 0;
   // Closes the main window for good, ending the program.
   virtual void CloseWindow() = 0;
 

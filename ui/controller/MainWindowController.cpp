@@ -72,6 +72,11 @@ bool MainWindowController::CloseRequested() {
       return true;
     case State::kLeaving:
       return false;
+    case State::kRunningJob:
+      // Nothing is asked or said from now on, so the user need not watch the job let go: the
+      // window leaves the screen now, the progress window with it at the job loop's next look.
+      window_.HideWindow();
+      [[fallthrough]];
     default:
       state_ = State::kLeaving;
       leaveBy_ = clock_() + kLeaveWithin;

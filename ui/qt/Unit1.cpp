@@ -227,6 +227,8 @@ void TForm1::HandleEventsFor(std::chrono::milliseconds time) {
   loop.exec();
 }
 
+void TForm1::HideWindow() { hide(); }
+
 void TForm1::CloseWindow() { close(); }
 
 }  // namespace kolvarin

@@ -164,6 +164,8 @@ void TForm1::HandleEventsFor(std::chrono::milliseconds time) {
   }
 }
 
+void TForm1::HideWindow() { ::ShowWindow(Handle(), SW_HIDE); }
+
 void TForm1::CloseWindow() { ::PostMessageW(Handle(), WM_CLOSE, 0, 0); }
 
 }  // namespace kolvarin

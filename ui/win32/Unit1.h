@@ -66,6 +66,7 @@ class TForm1 : public TForm, private MainWindowPort {
   bool StopAskedInProgressWindow() const override;
   void CloseProgressWindow() override;
   void HandleEventsFor(std::chrono::milliseconds time) override;
+  void HideWindow() override;
   void CloseWindow() override;
 
   MainWindowController controller_{*this};

@@ -124,6 +124,11 @@ class FakePort : public MainWindowPort {
       action();
     }
   }
+  void HideWindow() override {
+    calls.push_back("hidden");
+    hiddenAt = elapsed();
+  }
+  std::optional<milliseconds> hiddenAt;
   void CloseWindow() override { calls.push_back("closed"); }
 };
 
@@ -282,11 +287,24 @@ TEST_F(MainWindowControllerTest, ClosingDuringTheJobStopsItSilentlyThenCloses) {
   port_.at.emplace(milliseconds(200), [this] { EXPECT_FALSE(controller_.CloseRequested()); });
   const int descriptors = OpenDescriptorCount();
   controller_.Convert();
-  EXPECT_EQ(port_.calls, (Names{"save dialog", "closed"}));
+  EXPECT_EQ(port_.calls, (Names{"save dialog", "hidden", "closed"}));
+  EXPECT_EQ(port_.hiddenAt, milliseconds(200));
   EXPECT_EQ(ReadFileBytes(port_.savePath), kOld);
   EXPECT_EQ(controller_.CurrentState(), State::kIdle);
   AwaitLeftJobs();
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
+}
+
+// Asked to close while the progress window is up: both leave the screen at once, and the window
+// closes once the job lets go.
+TEST_F(MainWindowControllerTest, ClosingWithTheProgressWindowUpHidesBothAtOnce) {
+  port_.at.emplace(milliseconds(800), [this] { EXPECT_FALSE(controller_.CloseRequested()); });
+  controller_.Convert();
+  EXPECT_EQ(port_.calls, (Names{"save dialog", "progress", "hidden", "progress closed", "closed"}));
+  EXPECT_EQ(port_.hiddenAt, milliseconds(800));
+  ASSERT_TRUE(port_.progressClosedAt);
+  EXPECT_LE(*port_.progressClosedAt, milliseconds(800) + ProgressPacing::kLookEvery);
+  EXPECT_EQ(ReadFileBytes(port_.savePath), kOld);
 }
 
 TEST(MainWindowControllerRulesTest, ShortJobShowsNoProgressAndTheDialogStartsByTheFile) {

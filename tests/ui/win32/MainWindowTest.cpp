@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -247,6 +248,29 @@ TEST_F(MainWindowTest, TheTwoFileButtonsAreToldApart) {
     EXPECT_EQ(nameText, L"選択");
     if (describedText.empty()) GTEST_SKIP() << "no accessibility annotations here (wine)";
     EXPECT_EQ(describedText, description);
+  }
+}
+
+// Enter on a focused button presses it, as Space does: each opens its dialog (the convert button,
+// with no method chosen, its message).
+TEST_F(MainWindowTest, EnterOnAFocusedButtonPressesIt) {
+  const DialogSteps::Step closeAbout = [](HWND box) {
+    if (testing::WindowTextOf(box) != L"バージョン情報") return false;
+    ::SendMessageW(AboutBox->OKButton, BM_CLICK, 0, 0);
+    return true;
+  };
+  const std::pair<HWND, DialogSteps::Step> presses[] = {
+      {Form1->Button1, testing::CancelDialog()},
+      {Form1->Button2, testing::CancelDialog()},
+      {Form1->Button3, ExpectMessage(L"変換方法を選択してください")},
+      {Form1->Button4, closeAbout}};
+  for (const auto& [button, step] : presses) {
+    const DialogSteps driver({step});
+    ::SetFocus(button);
+    ::PostMessageW(button, WM_KEYDOWN, VK_RETURN, 0);
+    ::PostMessageW(button, WM_KEYUP, VK_RETURN, 0);
+    for (int wait = 0; wait < 500 && !driver.AllDone(); ++wait) testing::HandleMessagesFor(10);
+    EXPECT_TRUE(driver.AllDone()) << testing::WindowTextOf(button);
   }
 }
 
