@@ -1,6 +1,8 @@
 #include "FileDialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -122,6 +124,10 @@ bool TFileDialog::Execute() {
   QFont font = dialog.font();
   font.setFamily(FormFont().family());
   dialog.setFont(font);
+  // The name box's completion list is a window of its own, which takes no font from the dialog.
+  for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+    if (completer->popup() != nullptr) completer->popup()->setFont(font);
+  }
   dialog.resize(kDialogSize);
 
   const std::vector<FilterEntry> entries = ParseFilter(Filter);
