@@ -276,14 +276,23 @@ std::optional<std::string> BackupIn(const TempDir& dir) {
   return std::nullopt;
 }
 
+// "new" written over an old output, "old", and not yet committed.
+std::unique_ptr<SafeOutput> NewOutputOver(const std::string& path) {
+  testing::WriteFileBytes(path, "old");
+  auto output = SafeOutput::Open(path);
+  if (output) {
+    for (char ch : std::string("new")) output->Stream().PutChar(ch);
+  }
+  return output;
+}
+
 // The replace's last failures, each with the old bytes under the name the README gives.
 TEST(WindowsReplaceTest, ABackupThatCannotBeDeletedStaysBesideTheNewOutput) {
   using platform::faults::Call;
   TempDir dir;
-  const std::string path = dir.Write("out.csv", "old");
-  const auto output = SafeOutput::Open(path);
+  const std::string path = dir.PathOf("out.csv");
+  const auto output = NewOutputOver(path);
   ASSERT_TRUE(output);
-  for (char ch : std::string("new")) output->Stream().PutChar(ch);
   const ULONGLONG started = ::GetTickCount64();
   {
     const platform::faults::Injected fault(Call::kDeleteBackup, ERROR_SHARING_VIOLATION, 1 << 20);
@@ -301,10 +310,9 @@ TEST(WindowsReplaceTest, ABackupThatCannotBeDeletedStaysBesideTheNewOutput) {
 TEST(WindowsReplaceTest, AReplaceWhoseMoveBackFailsLeavesTheOldOutputUnderTheBackupName) {
   using platform::faults::Call;
   TempDir dir;
-  const std::string path = dir.Write("out.csv", "old");
-  const auto output = SafeOutput::Open(path);
+  const std::string path = dir.PathOf("out.csv");
+  const auto output = NewOutputOver(path);
   ASSERT_TRUE(output);
-  for (char ch : std::string("new")) output->Stream().PutChar(ch);
   {
     const platform::faults::Injected halfway(Call::kReplace, ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, 1);
     const platform::faults::Injected back(Call::kMoveBack, ERROR_ACCESS_DENIED, 1);
@@ -324,10 +332,9 @@ TEST(WindowsReplaceTest, AnotherProgramsHandleOnTheOldOutputIsWaitedFor) {
   for (const int heldFor : {1000, 3500}) {
     SCOPED_TRACE(heldFor);
     TempDir dir;
-    const std::string path = dir.Write("out.csv", "old");
-    const auto output = SafeOutput::Open(path);
+    const std::string path = dir.PathOf("out.csv");
+    const auto output = NewOutputOver(path);
     ASSERT_TRUE(output);
-    for (char ch : std::string("new")) output->Stream().PutChar(ch);
     auto other =
         std::make_unique<HeldByAnother>(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_TRUE(other->held());
