@@ -226,6 +226,9 @@ std::size_t WholeRecords::Convert(TextStream& data, TextStream& output) {
   for (;;) {
     const std::string_view buffered = data.Buffered();
     if (buffered.size() >= recordLength) {
+      // Out of step with the lines (after a short record, say), as every record after it then is:
+      // the field path's, at once.
+      if (buffered[recordWidth_] != '\n') return 0;
       const std::size_t used = PutRows(buffered, output);
       if (used == 0) return 0;
       data.Consume(used);
