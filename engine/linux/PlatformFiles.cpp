@@ -310,14 +310,14 @@ bool CopyAttributes(int fd, const std::string& model) {
 
 bool GivePermissions(FileHandle file, const std::string& model) {
   const int fd = Descriptor(file);
-  // An ACL the new file took from its folder's default is not the old file's.
-  if (::fremovexattr(fd, kAccessAcl) != 0 && !NoAttributesHere(errno)) return false;
   mode_t mode = 0;
   if (model.empty()) {
-    mode = NewFileMode();
+    mode = NewFileMode();  // an ACL taken from the folder's default stays, as for any new file
   } else {
     struct stat status {};
     if (!Usable(model) || ::stat(model.c_str(), &status) != 0) return false;
+    // An ACL the new file took from its folder's default is not the old file's.
+    if (::fremovexattr(fd, kAccessAcl) != 0 && !NoAttributesHere(errno)) return false;
     // Owner first: changing it may clear the set-user-ID bits that the mode then restores. Only
     // the superuser may give a file away, so a refusal here is ordinary.
     if (::fchown(fd, status.st_uid, status.st_gid) != 0) {

@@ -646,6 +646,23 @@ TEST_F(OutputRightsTest, RightsThatCannotBeCarriedOverKeepTheOldOutputWhole) {
   }
 }
 
+// A folder's default ACL is for new files: a replaced output keeps the old file's rights (here no
+// ACL), and a new one takes the default as any new file does.
+TEST_F(OutputKindTest, AFoldersDefaultACLGoesToNewOutputsOnly) {
+  const std::string old = dir_.Write("out.csv", kOld);
+  ASSERT_EQ(::chmod(old.c_str(), 0640), 0);
+  if (std::system(("setfacl -d -m u:nobody:rw '" + dir_.path() + "'").c_str()) != 0) {
+    GTEST_SKIP() << "no ACLs on " << dir_.path();
+  }
+  ConvertExpecting(old, messages::kComplete, {"data.dat", "layout.def", "out.csv"});
+  EXPECT_EQ(AclOf(old).find("user:nobody"), std::string::npos) << AclOf(old);
+  EXPECT_EQ(Stat(old).mode(), 0640u);
+
+  const std::string created = dir_.PathOf("new.csv");
+  ConvertExpecting(created, messages::kComplete, {"data.dat", "layout.def", "new.csv", "out.csv"});
+  EXPECT_NE(AclOf(created).find("user:nobody:rw-"), std::string::npos) << AclOf(created);
+}
+
 // Neither file has attributes there, so there is nothing to carry over.
 TEST_F(OutputKindTest, AFileSystemWithoutAttributesConvertsAsBefore) {
   const std::string output = dir_.Write("out.csv", kOld);
