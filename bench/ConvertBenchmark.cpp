@@ -19,10 +19,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -163,7 +163,7 @@ void CopyWithCpAndSync(const Files& files) {
   ::sync();
 }
 
-using Task = void (*)(const Files&);
+using Task = std::function<void(const Files&)>;
 struct Measured {
   const char* name;
   Task run;
@@ -197,19 +197,18 @@ constexpr PathSetting kPathSettings[] = {
     {"WholePlainReadRules", kolvarin::ConverterPath::kWholeRecords, true},
 };
 
-template <const PathSetting& kSetting, bool kShort>
-void ConvertOnPath(const Files& files) {
-  kolvarin::testing::ForceConverterPath(kSetting.path);
-  kolvarin::testing::UsePlainReadRules(kSetting.plainReadRules);
-  Convert(files, kShort ? files.shortData : files.data);
-}
-template <std::size_t... kIndex>
-std::vector<Measured> PathsMeasured(std::index_sequence<kIndex...>) {
+// The copy, then each path on whole records, then each on short ones.
+std::vector<Measured> PathsMeasured() {
   std::vector<Measured> measured{{"Copy64KiB", [](const Files& files) { Copy(files, 64 * 1024); }}};
-  (measured.push_back({kPathSettings[kIndex].name, ConvertOnPath<kPathSettings[kIndex], false>}),
-   ...);
-  (measured.push_back({kPathSettings[kIndex].name, ConvertOnPath<kPathSettings[kIndex], true>}),
-   ...);
+  for (const bool isShort : {false, true}) {
+    for (const PathSetting& setting : kPathSettings) {
+      measured.push_back({setting.name, [&setting, isShort](const Files& files) {
+                            kolvarin::testing::ForceConverterPath(setting.path);
+                            kolvarin::testing::UsePlainReadRules(setting.plainReadRules);
+                            Convert(files, isShort ? files.shortData : files.data);
+                          }});
+    }
+  }
   return measured;
 }
 
@@ -217,10 +216,9 @@ std::vector<Measured> PathsMeasured(std::index_sequence<kIndex...>) {
 // favour one of them. Each run starts with nothing waiting to be written, untimed: otherwise the
 // dirty pages one run leaves behind slow whichever runs next.
 void Register(const Files& files, bool comparePaths) {
-  static const std::vector<Measured> paths =
-      PathsMeasured(std::make_index_sequence<std::size(kPathSettings)>());
-  std::vector<Measured> all(std::begin(kMeasured), std::end(kMeasured));
-  if (comparePaths) all = paths;
+  const std::vector<Measured> all =
+      comparePaths ? PathsMeasured()
+                   : std::vector<Measured>(std::begin(kMeasured), std::end(kMeasured));
   for (std::size_t i = 0; i < all.size(); ++i) {
     const Measured& measured = all[i];
     const bool isShort = comparePaths && i > std::size(kPathSettings);

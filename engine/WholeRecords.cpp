@@ -182,8 +182,8 @@ inline std::size_t WholeRecords::RunRecords(std::string_view data, std::span<cha
 }
 
 // Rows of up to 256 bytes, as most layouts have, with the loop over their chunks unrolled.
-inline std::size_t WholeRecords::RunRows(std::string_view data, std::span<char> room,
-                                         std::size_t& written) const {
+__attribute__((target("ssse3,popcnt"), flatten)) std::size_t WholeRecords::Run(
+    std::string_view data, std::span<char> room, std::size_t& written) const {
   switch (pairCount_) {
     case 1:
       return RunRecords<&Row<1>::Build>(data, room, written);
@@ -204,11 +204,6 @@ inline std::size_t WholeRecords::RunRows(std::string_view data, std::span<char> 
     default:
       return RunRecords<&Row<0>::Build>(data, room, written);
   }
-}
-
-__attribute__((target("ssse3,popcnt"), flatten)) std::size_t WholeRecords::Run(
-    std::string_view data, std::span<char> room, std::size_t& written) const {
-  return RunRows(data, room, written);
 }
 
 // The rows go straight into the output's buffer, which is sent on its way first when a row would

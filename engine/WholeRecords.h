@@ -45,7 +45,6 @@ class WholeRecords {
   std::size_t Run(std::string_view data, std::span<char> room, std::size_t& written) const;
   template <RowBuilder BuildRow>
   std::size_t RunRecords(std::string_view data, std::span<char> room, std::size_t& written) const;
-  std::size_t RunRows(std::string_view data, std::span<char> room, std::size_t& written) const;
   // Converts the whole records at the front of `records` into the output; returns the bytes of
   // `records` used: 0 when the first is not whole, or its row would not fit in an empty buffer.
   std::size_t PutRows(std::string_view records, TextStream& output) const;
