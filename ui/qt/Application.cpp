@@ -54,7 +54,12 @@ void TApplication::ShowException(const std::exception& error) {
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   // Qt lets no exception cross its event loop: this is the last place to catch one.
   try {
-    return QApplication::notify(receiver, event);
+    const bool handled = QApplication::notify(receiver, event);
+    // Closing the main form ends the program. Qt's own rule ends the loop only when the last
+    // window on the screen closes, and a close asked during a conversion takes the form off the
+    // screen at once and closes it only once the job has let go.
+    if (event->type() == QEvent::Close && receiver == mainForm_ && event->isAccepted()) quit();
+    return handled;
   } catch (const std::exception& error) {
     ShowException(error);
     return false;

@@ -1,0 +1,241 @@
+"""The cases both programs must pass, driven through their real windows and dialogs. A module
+that runs them gives `make_program(case)` and the bounds its platform allows."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+from desktop import Desktop
+from program import folder_state
+
+# Messages and the progress window's texts, as the user reads them.
+COMPLETE = "complete!"
+CANCELLED = "変換を中止しました"
+CONVERTING = "変換しています…"
+STOPPING = "中止しています…"
+PROGRESS_TEXTS = ("ファイルを開いています…", CONVERTING, STOPPING, "保存しています…")
+CANCEL = "キャンセル"
+
+OLD_OUTPUT = b"the old output, which must stay whole\r\n"
+
+# Shift-JIS names, a decimal point, blanks, CR LF, a short last line and Ctrl-Z with bytes after
+# it: every rule the converter applies, in a few records.
+SMALL_DATA = (b"001\x8eR\x93c\x89\xd4134 12.5\r\n"
+              b"002\x97\xe9\x96\xd8  2 7 3.0\r\n"
+              b"003ab.cd9\r\n"
+              b"\x1athese bytes are past the end\r\n")
+SMALL_DEFINITION = b"36125\r\n"
+
+
+class FifoWriter(threading.Thread):
+    """The far end of a FIFO: it opens for writing, then sends `chunk` for ever, or nothing at all
+    when `chunk` is empty, until told to stop or the reader goes away."""
+
+    def __init__(self, path, chunk=b""):
+        super().__init__(daemon=True)
+        os.mkfifo(path)
+        self.path, self.chunk = path, chunk
+        self.finished = threading.Event()
+
+    def run(self):
+        try:
+            fd = os.open(self.path, os.O_WRONLY)
+        except OSError:
+            return
+        try:
+            while not self.finished.is_set():
+                if self.chunk:
+                    os.write(fd, self.chunk)
+                else:
+                    self.finished.wait(0.05)
+        except OSError:
+            pass
+        finally:
+            os.close(fd)
+
+    def stop(self):
+        self.finished.set()
+        # A writer still waiting in its open is let go by an open of the other end.
+        try:
+            os.close(os.open(self.path, os.O_RDONLY | os.O_NONBLOCK))
+        except OSError:
+            pass
+        self.join(10)
+
+
+class ProgramCases:
+    """Mixed into a unittest.TestCase that gives `desktop`, `reader`, `start_program()`,
+    `plain_model` (the path of the model command) and the bounds below."""
+
+    exit_within = 1.5  # seconds from the close to the process's end
+    stop_within = 1.5  # seconds from Escape or キャンセル to the progress window's leaving
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="kolvarin-e2e-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.data = self.path("small.dat")
+        self.definition = self.path("small.def")
+        self.output = self.path("out.csv")
+        self.write(self.data, SMALL_DATA)
+        self.write(self.definition, SMALL_DEFINITION)
+        self.write(self.output, OLD_OUTPUT)
+        self.program = self.start_program()
+        self.addCleanup(self.program.kill)
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    @staticmethod
+    def write(path, data):
+        with open(path, "wb") as file:
+            file.write(data)
+
+    def big_data(self):
+        """A data file that takes seconds to convert: 8 GiB of zero bytes, holes on the disk."""
+        path = self.path("big.dat")
+        with open(path, "wb") as file:
+            file.truncate(8 << 30)
+        return path
+
+    def windows(self):
+        return self.reader.windows(self.program.process.pid)
+
+    def wait_for_text(self, text, seconds=20):
+        def window():
+            for name, texts in self.windows():
+                if text in texts:
+                    return name, texts
+            return None
+        return Desktop.wait_for(window, seconds, "a window saying '%s'; seen: %r"
+                                % (text, self.windows()))
+
+    def progress_window_up(self):
+        return any(set(texts) & set(PROGRESS_TEXTS) for _, texts in self.windows())
+
+    def start_conversion(self, data, method="sas->csv"):
+        self.program.choose_files(data, self.definition)
+        self.program.choose_method(method)
+        return self.program.press_convert(self.output)
+
+    def expected_output(self, data, method):
+        return subprocess.run([self.plain_model, data, self.definition,
+                               "csv" if method == "sas->csv" else "spss"],
+                              check=True, capture_output=True).stdout
+
+    def assert_old_output_kept(self, before):
+        self.assertEqual(folder_state(self.folder), before,
+                         "the folder must hold what it held before: the old output whole, and "
+                         "no file of the conversion's")
+
+    def assert_closed_in_time(self, what):
+        self.program.close_main_window()
+        return self.assert_ended_in_time(what)
+
+    def assert_ended_in_time(self, what):
+        status, seconds = self.program.wait_for_exit(max(10, self.exit_within * 4))
+        self.assertIsNotNone(status, "%s: the program still runs %g s after the close"
+                             % (what, seconds))
+        print("%s: ended with status %s after %.3f s" % (what, status, seconds))
+        self.assertEqual(status, 0, what)
+        self.assertLessEqual(seconds, self.exit_within, "%s: the end took %.2f s"
+                             % (what, seconds))
+        return seconds
+
+    # The process's life.
+
+    def test_a_close_at_idle_ends_the_program(self):
+        self.assert_closed_in_time("a close at idle")
+
+    def test_a_close_before_the_progress_window_ends_the_program(self):
+        data = self.big_data()
+        before = folder_state(self.folder)
+        started = self.start_conversion(data)
+        self.program.close_main_window()
+        self.assertLess(time.monotonic() - started, 0.5, "the close came too late to come "
+                        "before the progress window")
+        self.assert_ended_in_time("a close before the progress window")
+        self.assert_old_output_kept(before)
+
+    def test_a_close_after_the_progress_window_ends_the_program(self):
+        data = self.big_data()
+        before = folder_state(self.folder)
+        self.start_conversion(data)
+        self.wait_for_text(CONVERTING, 10)
+        self.assert_closed_in_time("a close during a long conversion")
+        self.assert_old_output_kept(before)
+
+    def test_a_close_while_a_fifo_stalls_ends_the_program(self):
+        writer = FifoWriter(self.path("stalled.dat"))
+        writer.start()
+        self.addCleanup(writer.stop)
+        before = folder_state(self.folder)
+        self.start_conversion(writer.path)
+        self.wait_for_text(CONVERTING, 10)
+        self.assert_closed_in_time("a close while the data FIFO sends nothing")
+        self.assert_old_output_kept(before)
+
+    # Stopping in the progress window.
+
+    def stop_in_progress_window(self, stop):
+        data = self.big_data()
+        before = folder_state(self.folder)
+        self.start_conversion(data)
+        self.wait_for_text(CONVERTING, 10)
+        asked = time.monotonic()
+        stop()
+        self.wait_for_text(STOPPING, self.stop_within)
+        shown = time.monotonic() - asked
+        Desktop.wait_for(lambda: not self.progress_window_up(), self.stop_within * 2,
+                         "the progress window to leave")
+        gone = time.monotonic() - asked
+        self.wait_for_text(CANCELLED)
+        print("stop shown after %.3f s, progress window gone after %.3f s" % (shown, gone))
+        self.assertLessEqual(gone, self.stop_within)
+        self.desktop.keys("Return")
+        Desktop.wait_for(lambda: not any(CANCELLED in t for _, t in self.windows()), 10,
+                         "the message to be dismissed")
+        self.assert_old_output_kept(before)
+        self.assert_closed_in_time("a close after a stop")
+
+    def progress_window(self):
+        return Desktop.wait_for(
+            lambda: [w for w in self.program.own_windows("^kolvarin$")
+                     if w != self.program.window], 10,
+            "the progress window")[0]
+
+    def test_escape_stops_the_conversion(self):
+        def escape():
+            self.desktop.activate(self.progress_window())
+            self.desktop.keys("Escape")
+        self.stop_in_progress_window(escape)
+
+    def test_cancel_stops_the_conversion(self):
+        def cancel():
+            centre = self.reader.button_centre(self.program.process.pid, CANCEL)
+            self.assertIsNotNone(centre, "no %s button on the screen" % CANCEL)
+            self.desktop.click_on_screen(*centre)
+        self.stop_in_progress_window(cancel)
+
+    # A conversion end to end.
+
+    def convert_end_to_end(self, method):
+        self.start_conversion(self.data, method)
+        _, texts = self.wait_for_text(COMPLETE)
+        self.assertEqual(texts, [COMPLETE])
+        self.desktop.keys("Return")
+        Desktop.wait_for(lambda: not any(COMPLETE in t for _, t in self.windows()), 10,
+                         "the message to be dismissed")
+        with open(self.output, "rb") as file:
+            self.assertEqual(file.read(), self.expected_output(self.data, method))
+        self.assertEqual(sorted(os.listdir(self.folder)), ["out.csv", "small.dat", "small.def"])
+        self.assert_closed_in_time("a close after a conversion")
+
+    def test_a_csv_conversion_replaces_the_old_output(self):
+        self.convert_end_to_end("sas->csv")
+
+    def test_a_tab_separated_conversion_replaces_the_old_output(self):
+        self.convert_end_to_end("sas->spss")

@@ -1,0 +1,166 @@
+"""A desktop of the tests' own, on which the built program runs as a user runs it.
+
+Xvfb numbers its display itself (-displayfd), so no other server can answer for it; openbox
+manages the windows as a desktop's window manager would; a D-Bus session carries the
+accessibility bus, through which the tests read what a screen reader reads (the texts of the
+windows on the screen), while every click and key goes through the X server as a user's does.
+"""
+
+import os
+import signal
+import subprocess
+import time
+
+
+class Desktop:
+    def __init__(self):
+        self._processes = []
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp"],
+            pass_fds=(write_end,), stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(write_end)
+        self._processes.append(server)
+        with os.fdopen(read_end) as numbers:
+            number = numbers.readline().strip()
+        if not number:
+            self.close()
+            raise RuntimeError("Xvfb did not start")
+        bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+            start_new_session=True)
+        self._processes.append(bus)
+        address = bus.stdout.readline().strip()
+        bus.stdout.close()
+        self.env = dict(os.environ, DISPLAY=":" + number, DBUS_SESSION_BUS_ADDRESS=address,
+                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", NO_AT_BRIDGE="0")
+        for name in ("QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "WAYLAND_DISPLAY"):
+            self.env.pop(name, None)
+        # The reader below talks to this desktop's buses, and only to them.
+        os.environ.update(DISPLAY=self.env["DISPLAY"], DBUS_SESSION_BUS_ADDRESS=address)
+        self._processes.append(subprocess.Popen(
+            ["openbox"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True))
+        self.wait_for(lambda: b"window id" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+            capture_output=True).stdout, 10, "openbox to start")
+
+    def close(self):
+        # Each started in a session of its own: the services the bus started go with it.
+        for process in reversed(self._processes):
+            try:
+                os.killpg(process.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            process.wait(10)
+        self._processes = []
+
+    @staticmethod
+    def wait_for(condition, seconds, what):
+        deadline = time.monotonic() + seconds
+        while True:
+            value = condition()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise AssertionError("waited %g s for %s" % (seconds, what))
+            time.sleep(0.02)
+
+    def xdotool(self, *arguments, check=True):
+        result = subprocess.run(["xdotool", *arguments], env=self.env, capture_output=True,
+                                text=True, timeout=30)
+        if check and result.returncode != 0:
+            raise AssertionError("xdotool %s: %s" % (" ".join(arguments), result.stderr))
+        return result.stdout.split()
+
+    def visible_windows(self, pid, name="."):
+        return [int(w) for w in self.xdotool("search", "--onlyvisible", "--pid", str(pid),
+                                             "--name", name, check=False)]
+
+    def active_window(self):
+        found = self.xdotool("getactivewindow", check=False)
+        return int(found[0]) if found else None
+
+    def activate(self, window):
+        self.xdotool("windowactivate", "--sync", str(window), check=False)
+
+    def click(self, window, x, y):
+        """A left click at a point of the window's client area."""
+        self.xdotool("mousemove", "--window", str(window), str(x), str(y), "click", "1")
+
+    def click_on_screen(self, x, y):
+        self.xdotool("mousemove", str(x), str(y), "click", "1")
+
+    def keys(self, *keys):
+        self.xdotool("key", "--clearmodifiers", *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "4", "--clearmodifiers", text)
+
+
+class ScreenReader:
+    """What the accessibility bus tells of a program's windows, as a screen reader hears it."""
+
+    def __init__(self):
+        import pyatspi  # only once the desktop's bus is in the environment
+        self._atspi = pyatspi
+
+    def _application(self, pid):
+        desktop = self._atspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            application = desktop.getChildAtIndex(index)
+            try:
+                if application is not None and application.get_process_id() == pid:
+                    return application
+            except Exception:  # an application that has just gone
+                continue
+        return None
+
+    def windows(self, pid):
+        """Each showing top-level window of the process: its name and its texts, in order."""
+        application = self._application(pid)
+        if application is None:
+            return []
+        found = []
+        for index in range(application.childCount):
+            window = application.getChildAtIndex(index)
+            try:
+                if window is None or not window.getState().contains(
+                        self._atspi.STATE_SHOWING):
+                    continue
+                found.append((window.name, self._texts(window)))
+            except Exception:
+                continue
+        return found
+
+    def _texts(self, accessible):
+        texts = []
+        for index in range(accessible.childCount):
+            child = accessible.getChildAtIndex(index)
+            if child is None:
+                continue
+            if child.getRole() == self._atspi.ROLE_LABEL and child.name:
+                texts.append(child.name)
+            texts.extend(self._texts(child))
+        return texts
+
+    def button_centre(self, pid, name):
+        """The centre on the screen of a showing button of that name, or None."""
+        application = self._application(pid)
+        if application is None:
+            return None
+        stack = [application]
+        while stack:
+            accessible = stack.pop()
+            for index in range(accessible.childCount):
+                child = accessible.getChildAtIndex(index)
+                if child is None:
+                    continue
+                if (child.getRole() == self._atspi.ROLE_PUSH_BUTTON and child.name == name
+                        and child.getState().contains(self._atspi.STATE_SHOWING)):
+                    box = child.queryComponent().getExtents(self._atspi.DESKTOP_COORDS)
+                    return box.x + box.width // 2, box.y + box.height // 2
+                stack.append(child)
+        return None
