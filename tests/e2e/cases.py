@@ -132,11 +132,10 @@ class ProgramCases:
                          "no file of the conversion's")
 
     def assert_closed_in_time(self, what):
-        self.program.close_main_window()
-        return self.assert_ended_in_time(what)
+        return self.assert_ended_in_time(what, self.program.close_main_window())
 
-    def assert_ended_in_time(self, what):
-        status, seconds = self.program.wait_for_exit(max(10, self.exit_within * 4))
+    def assert_ended_in_time(self, what, closed):
+        status, seconds = self.program.wait_for_exit(max(10, self.exit_within * 4), closed)
         self.assertIsNotNone(status, "%s: the program still runs %g s after the close"
                              % (what, seconds))
         print("%s: ended with status %s after %.3f s" % (what, status, seconds))
@@ -154,10 +153,10 @@ class ProgramCases:
         data = self.big_data()
         before = folder_state(self.folder)
         started = self.start_conversion(data)
-        self.program.close_main_window()
-        self.assertLess(time.monotonic() - started, 0.5, "the close came too late to come "
-                        "before the progress window")
-        self.assert_ended_in_time("a close before the progress window")
+        closed = self.program.close_main_window()
+        self.assertLess(closed - started, 0.5, "the close came too late to come before the "
+                        "progress window")
+        self.assert_ended_in_time("a close before the progress window", closed)
         self.assert_old_output_kept(before)
 
     def test_a_close_after_the_progress_window_ends_the_program(self):

@@ -72,12 +72,16 @@ class Program:
         self._confirm_path(self.open_title, definition)
 
     def choose_method(self, method):
-        """"sas->csv" is the list's first item, "sas->spss" its last."""
+        """From a list with nothing chosen yet, as at the start: each Down moves one item on,
+        the first reaching "sas->csv", the second "sas->spss"."""
         self.desktop.activate(self.window)
+        # The click gives the list the focus and drops it down; Escape folds it up again.
         self.desktop.click(self.window, *METHOD_LIST)
         time.sleep(0.3)
-        self.desktop.keys("Home" if method == "sas->csv" else "End", "Return")
-        time.sleep(0.3)
+        self.desktop.keys("Escape")
+        time.sleep(0.1)
+        self.desktop.keys(*["Down"] * (1 if method == "sas->csv" else 2))
+        time.sleep(0.1)
 
     def press_convert(self, output):
         """Presses "変換" and names the output in the save dialog; returns when it has closed,
@@ -88,19 +92,21 @@ class Program:
         return time.monotonic()
 
     def close_main_window(self):
-        """Alt+F4 on the main window through the window manager; returns when it was sent."""
+        """Alt+F4 on the main window through the window manager; returns the moment right before
+        the keys were sent."""
         self.desktop.activate(self.window)
+        sent = time.monotonic()
         self.desktop.keys("alt+F4")
-        return time.monotonic()
+        return sent
 
-    def wait_for_exit(self, seconds):
-        """The exit status and the seconds it took from now, or None when it did not end."""
-        started = time.monotonic()
+    def wait_for_exit(self, seconds, since):
+        """The exit status and the seconds from `since` to the end, or None when it did not end
+        within `seconds` of now."""
         try:
             status = self.process.wait(seconds)
         except subprocess.TimeoutExpired:
-            return None, seconds
-        return status, time.monotonic() - started
+            return None, time.monotonic() - since
+        return status, time.monotonic() - since
 
 
 def folder_state(folder):

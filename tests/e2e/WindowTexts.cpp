@@ -1,0 +1,84 @@
+// What the Windows program's windows say, as the system tells any other program: for each line
+// read from standard input, every visible top-level window of a process named kolvarin.exe, with
+// the texts of its labels and its buttons with their centres on the screen, in UTF-8:
+//   window<TAB>title
+//   label<TAB>text
+//   button<TAB>text<TAB>x<TAB>y
+// and then a line "end". It runs beside the program under wine, for the end-to-end tests.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
+                        nullptr, nullptr);
+  return bytes;
+}
+
+std::wstring TextOf(HWND window) {
+  wchar_t text[1024] = {};
+  ::GetWindowTextW(window, text, 1024);
+  return text;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  ::GetClassNameW(window, name, 64);
+  return name;
+}
+
+bool OfTheProgram(HWND window) {
+  DWORD id = 0;
+  ::GetWindowThreadProcessId(window, &id);
+  const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+  if (process == nullptr) return false;
+  wchar_t image[MAX_PATH] = {};
+  DWORD size = MAX_PATH;
+  const bool named = ::QueryFullProcessImageNameW(process, 0, image, &size) != 0;
+  ::CloseHandle(process);
+  const std::wstring path(image, size);
+  const std::wstring name = L"\\kolvarin.exe";
+  return named && path.size() >= name.size() &&
+         ::lstrcmpiW(path.c_str() + path.size() - name.size(), name.c_str()) == 0;
+}
+
+BOOL CALLBACK PrintChild(HWND child, LPARAM) {
+  if (!::IsWindowVisible(child)) return TRUE;
+  const std::wstring kind = ClassOf(child);
+  const std::string text = Utf8(TextOf(child));
+  if (::lstrcmpiW(kind.c_str(), L"Static") == 0 && !text.empty()) {
+    std::printf("label\t%s\n", text.c_str());
+  } else if (::lstrcmpiW(kind.c_str(), L"Button") == 0) {
+    RECT box{};
+    ::GetWindowRect(child, &box);
+    std::printf("button\t%s\t%ld\t%ld\n", text.c_str(), (box.left + box.right) / 2,
+                (box.top + box.bottom) / 2);
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK PrintWindow(HWND window, LPARAM) {
+  if (!::IsWindowVisible(window) || !OfTheProgram(window)) return TRUE;
+  std::printf("window\t%s\n", Utf8(TextOf(window)).c_str());
+  ::EnumChildWindows(window, PrintChild, 0);
+  return TRUE;
+}
+
+}  // namespace
+
+int main() {
+  char line[64];
+  while (std::fgets(line, sizeof line, stdin) != nullptr) {
+    ::EnumWindows(PrintWindow, 0);
+    std::printf("end\n");
+    std::fflush(stdout);
+  }
+  return 0;
+}

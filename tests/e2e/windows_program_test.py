@@ -1,0 +1,93 @@
+"""The Windows program under wine, in a wine prefix of its own, on a display of its own.
+
+    windows_program_test.py KOLVARIN_EXE WINDOW_TEXTS_EXE PLAIN_MODEL [unittest arguments]
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+import cases
+from desktop import Desktop
+from program import Program
+
+PROGRAM, WINDOW_TEXTS, PLAIN_MODEL = sys.argv[1], sys.argv[2], sys.argv[3]
+WINE_HELPERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                            "lib", "wine.bash")
+
+
+class WindowsProgram(Program):
+    def path_for(self, path):
+        return "Z:" + path.replace("/", "\\")
+
+
+class WindowTexts:
+    """The windows of kolvarin.exe as user32 tells another program, read through a helper that
+    runs beside it in the same prefix."""
+
+    def __init__(self, env):
+        self._helper = subprocess.Popen(["wine", WINDOW_TEXTS], env=env, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+    def close(self):
+        self._helper.stdin.close()
+        self._helper.wait(10)
+
+    def _read(self):
+        self._helper.stdin.write(b"list\n")
+        self._helper.stdin.flush()
+        windows = []
+        while True:
+            line = self._helper.stdout.readline().decode("utf-8").rstrip("\r\n")
+            if line in ("end", ""):
+                return windows
+            kind, _, rest = line.partition("\t")
+            if kind == "window":
+                windows.append((rest, [], []))
+            elif windows and kind == "label":
+                windows[-1][1].append(rest)
+            elif windows and kind == "button":
+                name, x, y = rest.split("\t")
+                windows[-1][2].append((name, int(x), int(y)))
+
+    def windows(self, pid):
+        return [(name, labels) for name, labels, _ in self._read()]
+
+    def button_centre(self, pid, name):
+        for _, _, buttons in self._read():
+            for button, x, y in buttons:
+                if button == name:
+                    return x, y
+        return None
+
+
+class WindowsProgramTest(cases.ProgramCases, unittest.TestCase):
+    plain_model = PLAIN_MODEL
+    # wine's own teardown adds about a second.
+    exit_within = 3.0
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+        prefix = subprocess.run(
+            ["bash", "-c", 'source "$1"; start_wine; echo "$WINEPREFIX"', "-", WINE_HELPERS],
+            env=cls.desktop.env, check=True, capture_output=True, text=True).stdout.strip()
+        cls.env = dict(cls.desktop.env, WINEPREFIX=prefix, WINEDEBUG="-all",
+                       LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8")
+        cls.reader = WindowTexts(cls.env)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.reader.close()
+        subprocess.run(["wineserver", "-k"], env=cls.env, check=False)
+        shutil.rmtree(cls.env["WINEPREFIX"], True)
+        cls.desktop.close()
+
+    def start_program(self):
+        return WindowsProgram(self.desktop, ["wine", PROGRAM], env=self.env)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)
