@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -14,7 +13,6 @@
 #include "BuildForm.h"
 #include "ConversionMethod.h"
 #include "FileColumns.h"
-#include "Font.h"
 #include "FormDesign.h"
 
 namespace kolvarin {
@@ -119,15 +117,6 @@ bool TFileDialog::Execute() {
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setViewMode(QFileDialog::Detail);
   dialog.setProxyModel(new JapaneseFileColumns(kinds, &dialog));
-  // The forms' proportional face at the dialog's own size: left to the locale, fontconfig draws
-  // Latin text in a fixed-width face under ja_JP.
-  QFont font = dialog.font();
-  font.setFamily(FormFont().family());
-  dialog.setFont(font);
-  // The name box's completion list is a window of its own, which takes no font from the dialog.
-  for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
-    if (completer->popup() != nullptr) completer->popup()->setFont(font);
-  }
   dialog.resize(kDialogSize);
 
   const std::vector<FilterEntry> entries = ParseFilter(Filter);

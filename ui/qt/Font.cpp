@@ -1,6 +1,8 @@
 #include "Font.h"
 
+#include <QApplication>
 #include <QStringList>
+#include <QToolTip>
 
 namespace kolvarin {
 
@@ -19,6 +21,13 @@ void InstallFormFont() {
   QStringList substitutes;
   substitutes << QStringLiteral("IPAPGothic") << QStringLiteral("IPA Pゴシック");
   QFont::insertSubstitutions(kFamily, substitutes);
+  // Everything the program draws in the forms' face, at the desktop's own size where the forms
+  // give none: message boxes, menus, tooltips, completion lists and the file dialogs. Left to the
+  // locale, fontconfig draws Japanese in a fixed-width face under ja_JP.
+  QFont everywhere = QApplication::font();
+  everywhere.setFamily(kFamily);
+  QApplication::setFont(everywhere);
+  QToolTip::setFont(everywhere);
 }
 
 }  // namespace kolvarin

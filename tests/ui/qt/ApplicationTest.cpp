@@ -1,16 +1,23 @@
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -130,6 +137,47 @@ TEST(MessageBoxTest, IsADialogWideEnoughForItsCaptionWithItsTextCentred) {
   EXPECT_TRUE(alignment & Qt::AlignHCenter);
   EXPECT_LE(std::abs(textMiddle - width / 2), 2) << "the text is off centre";
   EXPECT_LE(std::abs(buttonMiddle - width / 2), 2) << "the button is off centre";
+}
+
+// The proportional IPA face, which stands in for the forms' font here, by its English or its
+// Japanese name as the locale has it; fontconfig's own pick for Japanese under ja_JP is the
+// fixed-width IPAGothic.
+const QString kFormsFace = QStringLiteral("IPA P Gothic");
+
+QString FaceOf(const QFont& font) {
+  const QString family = QFontInfo(font).family();
+  if (family == "IPAPGothic" || family == "IPA Pゴシック") return kFormsFace;
+  return family;
+}
+QString FaceOf(const QWidget& widget) { return FaceOf(widget.font()); }
+
+TEST(OneFaceTest, MessageBoxesMenusTooltipsAndCompletionListsUseTheFormsFace) {
+  QString messageBox;
+  WhenModal([&](QWidget* modal) {
+    messageBox = FaceOf(*modal->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")));
+    QTest::keyClick(modal, Qt::Key_Return);
+  });
+  ShowMessage(QStringLiteral("complete!"));
+  EXPECT_EQ(messageBox, kFormsFace) << "the message box";
+
+  QLineEdit edit;
+  const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+  EXPECT_EQ(FaceOf(*menu), kFormsFace) << "an edit's menu";
+  EXPECT_EQ(FaceOf(QToolTip::font()), kFormsFace) << "a tooltip";
+  QCompleter completer(QStringList{QStringLiteral("a")});
+  EXPECT_EQ(FaceOf(*completer.popup()), kFormsFace) << "a completion list";
+
+  // The file dialogs' lists, and their own menus, windows of their own.
+  QString dialogList, dialogMenu;
+  WhenModal([&](QWidget* modal) {
+    dialogList = FaceOf(*modal->findChild<QAbstractItemView*>(QStringLiteral("treeView")));
+    const std::unique_ptr<QMenu> listMenu(new QMenu(modal));
+    dialogMenu = FaceOf(*listMenu);
+    static_cast<QDialog*>(modal)->reject();
+  });
+  TOpenDialog().Execute();
+  EXPECT_EQ(dialogList, kFormsFace) << "the open dialog's list";
+  EXPECT_EQ(dialogMenu, kFormsFace) << "a menu over the open dialog";
 }
 
 TEST(SettingsTest, NothingIsWrittenIntoTheUsersOwnConfiguration) {
