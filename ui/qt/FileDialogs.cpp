@@ -2,13 +2,17 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
+#include <chrono>
 
 #include "BuildForm.h"
 #include "ConversionMethod.h"
@@ -67,6 +71,8 @@ KindsByExtension KindsFor(const QString& filter) {
 
 // Wide enough that the detail view's columns show in full.
 constexpr QSize kDialogSize(640, 420);
+// The columns are sized this long after the last change of what the list shows.
+constexpr std::chrono::milliseconds kSettle{50};
 
 QString& LastFolder() {
   static QString folder;
@@ -80,20 +86,63 @@ QString StartFolder(const QString& initialDir) {
   return QDir::homePath();
 }
 
-// Every column as wide as its contents, each time a folder's entries have arrived and after every
-// change of folder or filter, once the view shows the new entries.
-void SizeColumnsToContents(QFileDialog& dialog, QFileSystemModel* model) {
+// Every column as wide as its contents whenever the entries shown change: a folder's entries and
+// their sizes, kinds and dates arrive one after another, after the folder's own change; a filter
+// shows other rows. The changes of a moment are taken together.
+void SizeColumnsToContents(QFileDialog& dialog) {
   auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
-  if (view == nullptr || model == nullptr) return;
-  const auto resize = [view] {
+  if (view == nullptr || view->model() == nullptr) return;
+  auto* settle = new QTimer(view);
+  settle->setSingleShot(true);
+  settle->setInterval(kSettle);
+  QObject::connect(settle, &QTimer::timeout, view, [view] {
     for (int column = 0; column < view->header()->count(); ++column) {
       view->resizeColumnToContents(column);
     }
-  };
-  QObject::connect(model, &QFileSystemModel::directoryLoaded, view, resize, Qt::QueuedConnection);
-  QObject::connect(&dialog, &QFileDialog::filterSelected, view, resize, Qt::QueuedConnection);
-  QObject::connect(&dialog, &QFileDialog::directoryEntered, view, resize, Qt::QueuedConnection);
+  });
+  const auto changed = [settle] { settle->start(); };
+  QAbstractItemModel* shown = view->model();
+  QObject::connect(shown, &QAbstractItemModel::rowsInserted, settle, changed);
+  QObject::connect(shown, &QAbstractItemModel::rowsRemoved, settle, changed);
+  QObject::connect(shown, &QAbstractItemModel::dataChanged, settle, changed);
+  QObject::connect(shown, &QAbstractItemModel::layoutChanged, settle, changed);
+  QObject::connect(shown, &QAbstractItemModel::modelReset, settle, changed);
+  QObject::connect(&dialog, &QFileDialog::filterSelected, settle, changed);
+  QObject::connect(&dialog, &QFileDialog::directoryEntered, settle, changed);
 }
+
+// The name box's completion list: closed when the dialog goes into another folder, and never the
+// taker of an Enter, which always goes on to the dialog (it opens a folder typed, or accepts a
+// file), as a single Enter does when no list is showing.
+class CompletionListKeys : public QObject {
+ public:
+  explicit CompletionListKeys(QFileDialog& dialog) : QObject(&dialog), dialog_(dialog) {
+    for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+      if (completer->popup() == nullptr) continue;
+      completer->popup()->installEventFilter(this);
+      // Once the dialog has done with the folder, which may offer the list again.
+      QObject::connect(&dialog, &QFileDialog::directoryEntered, completer->popup(), &QWidget::hide,
+                       Qt::QueuedConnection);
+    }
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // After the list has put a chosen entry into the name box; a folder entered so leaves
+        // no list open over the dialog.
+        QMetaObject::invokeMethod(&dialog_, "accept", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(watched, "hide", Qt::QueuedConnection);
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QFileDialog& dialog_;
+};
 
 }  // namespace
 
@@ -127,7 +176,8 @@ bool TFileDialog::Execute() {
   // Qt reads patterns out of the text itself; the entry's own patterns are the ones that count.
   // A typed name without extension gets the entry's extension, or else DefaultExt.
   auto* model = qobject_cast<QFileSystemModel*>(dialog.proxyModel()->sourceModel());
-  SizeColumnsToContents(dialog, model);
+  SizeColumnsToContents(dialog);
+  new CompletionListKeys(dialog);
   const auto useEntry = [&](qsizetype index) {
     if (index < 0 || index >= static_cast<qsizetype>(entries.size())) return;
     const FilterEntry& entry = entries[static_cast<std::size_t>(index)];

@@ -1,0 +1,165 @@
+// The file dialogs after the user has typed in them: the list's columns still fit their text, and
+// the name box's completion list neither stays open over the dialog nor takes an Enter.
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCompleter>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeView>
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "BuildForm.h"
+#include "FileDialogs.h"
+#include "FormDesign.h"
+#include "ModalDriver.h"
+#include "QtPrinting.h"
+#include "TempDir.h"
+
+namespace kolvarin {
+namespace {
+
+using testing::TempDir;
+using testing::WhenModal;
+
+// The names of the columns cut short: narrower than their header or their widest entry.
+QStringList CutColumns(QTreeView& view) {
+  QStringList cut;
+  for (int column = 0; column < view.header()->count(); ++column) {
+    if (view.isColumnHidden(column)) continue;
+    const int wanted = std::max(static_cast<QAbstractItemView&>(view).sizeHintForColumn(column),
+                                view.header()->sectionSizeHint(column));
+    if (view.columnWidth(column) < wanted) {
+      cut << QStringLiteral("%1 (%2 < %3)")
+                 .arg(view.model()->headerData(column, Qt::Horizontal).toString())
+                 .arg(view.columnWidth(column))
+                 .arg(wanted);
+    }
+  }
+  return cut;
+}
+
+// Waits until the list has `rows` entries and the columns fit them, or 5 s; what is still cut.
+QStringList CutOnceSettled(QFileDialog& dialog, int rows) {
+  auto& view = *dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  const bool settled = QTest::qWaitFor(
+      [&] {
+        return view.model()->rowCount(view.rootIndex()) == rows && CutColumns(view).isEmpty();
+      },
+      5000);
+  // A moment longer: a late resize would show here.
+  QTest::qWait(200);
+  QStringList cut = CutColumns(view);
+  if (!settled && cut.isEmpty()) cut << "the list never held the entries";
+  return cut;
+}
+
+// A folder whose entries are wider than the columns' headers in every column.
+void FillWithLongNames(const TempDir& dir) {
+  dir.Write("とても長い名前のついたデータファイルです.dat", std::string(123456, 'x'));
+  dir.Write("とても長い名前のついた定義ファイルです.def", "3205\n");
+  dir.Write("plain-text-notes.txt", "notes");
+}
+
+TEST(FileDialogTidinessTest, ColumnsFitTheirTextAfterATypedFolderAndAFilterChange) {
+  TempDir start, other;
+  FillWithLongNames(other);
+  QStringList afterFolder, afterFilter;
+  WhenModal([&](QWidget* modal) {
+    auto& dialog = *qobject_cast<QFileDialog*>(modal);
+    auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    name->setText(QString::fromStdString(other.path()));
+    QTest::keyClick(name, Qt::Key_Return);
+    afterFolder = CutOnceSettled(dialog, 1);  // the data file alone
+    auto* types = modal->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    types->setCurrentIndex(1);  // every file
+    emit types->activated(1);
+    afterFilter = CutOnceSettled(dialog, 3);
+    dialog.reject();
+  });
+  TOpenDialog dialog;
+  dialog.Filter = FromUtf8(form1::kDataFileFilter);
+  dialog.InitialDir = QString::fromStdString(start.path());
+  dialog.Execute();
+  EXPECT_TRUE(afterFolder.isEmpty())
+      << "after a typed folder: " << afterFolder.join(", ").toStdString();
+  EXPECT_TRUE(afterFilter.isEmpty())
+      << "after a filter change: " << afterFilter.join(", ").toStdString();
+}
+
+QWidget* CompletionListOf(QFileDialog& dialog) {
+  auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  return name->completer() != nullptr ? name->completer()->popup() : nullptr;
+}
+
+// Types `text` at the end of the name box, as keys, until the completion list shows.
+bool TypeUntilTheListShows(QFileDialog& dialog, const QString& text) {
+  auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  name->clear();
+  QTest::keyClicks(name, text);
+  return QTest::qWaitFor(
+      [&] {
+        QWidget* list = CompletionListOf(dialog);
+        return list != nullptr && list->isVisible();
+      },
+      5000);
+}
+
+TEST(FileDialogTidinessTest, EnterOnATypedFolderClosesTheCompletionList) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.PathOf("folder-one"));
+  std::filesystem::create_directory(dir.PathOf("folder-two"));
+  bool listShown = false, listStillShown = true;
+  QString entered;
+  WhenModal([&](QWidget* modal) {
+    auto& dialog = *qobject_cast<QFileDialog*>(modal);
+    QTest::qWait(300);  // the folder's entries, for the list to offer
+    listShown = TypeUntilTheListShows(dialog, QString::fromStdString(dir.path()) + "/folder-o");
+    auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QTest::keyClicks(name, "ne");
+    QTest::keyClick(CompletionListOf(dialog), Qt::Key_Return);
+    QTest::qWait(300);
+    entered = dialog.directory().absolutePath();
+    listStillShown = CompletionListOf(dialog)->isVisible();
+    dialog.reject();
+  });
+  TOpenDialog dialog;
+  dialog.Filter = FromUtf8(form1::kDataFileFilter);
+  dialog.InitialDir = QString::fromStdString(dir.path());
+  dialog.Execute();
+  ASSERT_TRUE(listShown) << "the completion list never came up";
+  EXPECT_EQ(entered, QString::fromStdString(dir.PathOf("folder-one")));
+  EXPECT_FALSE(listStillShown);
+}
+
+TEST(FileDialogTidinessTest, OneEnterAcceptsATypedPathWhileTheCompletionListShows) {
+  TempDir dir;
+  dir.Write("big.dat", "1\n");
+  dir.Write("big.dat.old", "1\n");
+  bool listShown = false;
+  WhenModal([&](QWidget* modal) {
+    auto& dialog = *qobject_cast<QFileDialog*>(modal);
+    QTest::qWait(300);
+    listShown = TypeUntilTheListShows(dialog, QString::fromStdString(dir.PathOf("big.dat")));
+    QWidget* list = CompletionListOf(dialog);
+    QTest::keyClick(list->isVisible() ? list : modal, Qt::Key_Return);
+    // A dialog that did not take the Enter is closed here, and the test fails below.
+    QTest::qWait(500);
+    if (dialog.isVisible()) dialog.reject();
+  });
+  TOpenDialog dialog;
+  dialog.Filter = FromUtf8(form1::kDataFileFilter);
+  dialog.InitialDir = QString::fromStdString(dir.path());
+  const bool accepted = dialog.Execute();
+  ASSERT_TRUE(listShown) << "the completion list never came up";
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(dialog.FileName, QString::fromStdString(dir.PathOf("big.dat")));
+}
+
+}  // namespace
+}  // namespace kolvarin
