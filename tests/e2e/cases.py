@@ -110,7 +110,7 @@ class ProgramCases:
                 if text in texts:
                     return name, texts
             return None
-        return Desktop.wait_for(window, seconds, "a window saying '%s'; seen: %r"
+        return Desktop.wait_for(window, seconds, lambda: "a window saying '%s'; seen: %r"
                                 % (text, self.windows()))
 
     def progress_window_up(self):

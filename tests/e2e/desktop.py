@@ -65,7 +65,8 @@ class Desktop:
             if value:
                 return value
             if time.monotonic() > deadline:
-                raise AssertionError("waited %g s for %s" % (seconds, what))
+                raise AssertionError("waited %g s for %s" % (seconds,
+                                                            what() if callable(what) else what))
             time.sleep(0.02)
 
     def xdotool(self, *arguments, check=True):

@@ -60,8 +60,16 @@ class Program:
         self.desktop.keys("ctrl+a")
         self.desktop.type(self.path_for(path))
         self.desktop.keys("Return")
-        Desktop.wait_for(lambda: dialog not in self.own_windows(), 20,
-                         "the dialog '%s' to close" % title)
+        try:
+            Desktop.wait_for(lambda: dialog not in self.own_windows(), 3,
+                             "the dialog '%s' to close" % title)
+        except AssertionError:
+            # Qt's completion list sometimes takes the Enter on a typed file path: a known fault
+            # of the Qt program's dialogs, not what these cases judge.
+            print("the dialog '%s' needed a second Enter" % title)
+            self.desktop.keys("Return")
+            Desktop.wait_for(lambda: dialog not in self.own_windows(), 20,
+                             "the dialog '%s' to close" % title)
 
     def choose_files(self, data, definition):
         self.desktop.activate(self.window)

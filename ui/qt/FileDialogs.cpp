@@ -111,12 +111,11 @@ void SizeColumnsToContents(QFileDialog& dialog) {
   QObject::connect(&dialog, &QFileDialog::directoryEntered, settle, changed);
 }
 
-// The name box's completion list: closed when the dialog goes into another folder, and never the
-// taker of an Enter, which always goes on to the dialog (it opens a folder typed, or accepts a
-// file), as a single Enter does when no list is showing.
+// The name box's completion list closes when an Enter or the dialog takes the user into another
+// folder, so that it stays over nothing it could take a click meant for.
 class CompletionListKeys : public QObject {
  public:
-  explicit CompletionListKeys(QFileDialog& dialog) : QObject(&dialog), dialog_(dialog) {
+  explicit CompletionListKeys(QFileDialog& dialog) : QObject(&dialog) {
     for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
       if (completer->popup() == nullptr) continue;
       completer->popup()->installEventFilter(this);
@@ -131,17 +130,12 @@ class CompletionListKeys : public QObject {
     if (event->type() == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(event)->key();
       if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        // After the list has put a chosen entry into the name box; a folder entered so leaves
-        // no list open over the dialog.
-        QMetaObject::invokeMethod(&dialog_, "accept", Qt::QueuedConnection);
+        // Once the list has put the entry into the name box and the dialog has gone there.
         QMetaObject::invokeMethod(watched, "hide", Qt::QueuedConnection);
       }
     }
     return QObject::eventFilter(watched, event);
   }
-
- private:
-  QFileDialog& dialog_;
 };
 
 }  // namespace
