@@ -184,9 +184,15 @@ class ProgramCases:
         before = folder_state(self.folder)
         self.start_conversion(data)
         self.wait_for_text(CONVERTING, 10)
+        # Long enough for the temporary file to have grown, and for the window's shortest stay
+        # to have passed: what follows is the stop's own time.
+        time.sleep(1.5)
         asked = time.monotonic()
         stop()
-        self.wait_for_text(STOPPING, self.stop_within)
+        # The stop is told at once: the window says so, or it has gone already.
+        Desktop.wait_for(lambda: any(STOPPING in texts for _, texts in self.windows())
+                         or not self.progress_window_up(), self.stop_within,
+                         lambda: "the stop to be told; seen: %r" % self.windows())
         shown = time.monotonic() - asked
         Desktop.wait_for(lambda: not self.progress_window_up(), self.stop_within * 2,
                          "the progress window to leave")

@@ -69,12 +69,16 @@ class FakeWindow : public MainWindowPort, public JobRunner {
     ++jobs;
     const auto job = Job::Start(std::move(work));
     std::vector<std::uint64_t> seen;
+    // Only a conversion's job reports its progress.
+    const auto converting = [&job] {
+      return job->Stage() == JobStage::kConverting || job->Stage() == JobStage::kSaving;
+    };
     while (!job->WaitFor(std::chrono::milliseconds(1))) {
-      if (job->Stage() == JobStage::kOpening) continue;
+      if (!converting()) continue;
       seen.push_back(job->Done());
       if (goOn && !goOn(job->Done())) job->RequestStop();
     }
-    if (job->Stage() != JobStage::kOpening) {
+    if (converting()) {
       seen.push_back(job->Done());
       progress = std::move(seen);
       progressTotal = job->Total();

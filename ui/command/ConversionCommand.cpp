@@ -14,7 +14,7 @@ namespace kolvarin {
 namespace {
 
 // Everything one press opens. Only a job touches it, one at a time; a job left behind keeps it
-// and closes it when it ends.
+// and closes it when it ends. An output not committed is discarded when it closes.
 struct CommandFiles {
   std::string dataPath, definitionPath, outputPath;
   char separator = ',';
@@ -70,13 +70,13 @@ std::string_view ConvertAndSave(CommandFiles& files, JobControl& job) {
   files.data->Watch(nullptr);
 
   // Only a whole output takes the old one's place, and only while no stop has come.
-  bool saved = false;
   if (status == kConvertSucceeded && !job.StopAsked()) {
     job.Enter(JobStage::kSaving);
-    saved = files.output->Commit([&job] { return job.PassPointOfNoReturn(); });
+    const bool saved = files.output->Commit([&job] { return job.PassPointOfNoReturn(); });
+    files.output->Close();
+    if (saved) return messages::kComplete;
   }
-  files.output->Close();  // discards what was not committed
-  if (saved) return messages::kComplete;
+  // What was not committed is the last job's to discard, after the message.
   return job.StopAsked() ? messages::kCancelled : messages::kConvertError;
 }
 
@@ -89,7 +89,10 @@ class Command {
     if (!files_) return;
     try {
       // Closed by a job even when the user is leaving: a close can wait as long as an open.
-      jobs_.RunJob([files = std::move(files_)](JobControl&) mutable { files.reset(); });
+      jobs_.RunJob([files = std::move(files_)](JobControl& job) mutable {
+        job.Enter(JobStage::kClosing);
+        files.reset();
+      });
     } catch (...) {
       // No thread to be had: the files close here, with the work that was never run.
     }

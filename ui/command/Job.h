@@ -11,7 +11,7 @@
 namespace kolvarin {
 
 // Where a job is, for the progress window to say.
-enum class JobStage { kOpening, kConverting, kSaving };
+enum class JobStage { kOpening, kConverting, kSaving, kClosing };
 
 // What a job's work sees of its job: whether it is asked to stop, and where it reports how far it
 // has come. Everything here crosses between the threads through atomics.

@@ -58,6 +58,11 @@ ProgressDisplay ProgressText::Describe(JobStage stage, bool stopping, bool pastP
     case JobStage::kSaving:
       display.stage = progress_window::kSaving;
       break;
+    case JobStage::kClosing:
+      // The files' close, a discarded output's included, cannot be stopped.
+      display.stage = progress_window::kClosing;
+      display.cancellable = false;
+      return display;
   }
   if (stopping) display.stage = progress_window::kStopping;
   if (stage == JobStage::kOpening) return display;

@@ -64,6 +64,7 @@ inline constexpr std::string_view kOpening = "ファイルを開いています�
 inline constexpr std::string_view kConverting = "変換しています…";
 inline constexpr std::string_view kSaving = "保存しています…";
 inline constexpr std::string_view kStopping = "中止しています…";
+inline constexpr std::string_view kClosing = "ファイルを閉じています…";
 }  // namespace progress_window
 
 }  // namespace kolvarin

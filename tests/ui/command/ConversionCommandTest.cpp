@@ -31,7 +31,8 @@ struct CommandCase {
   bool confirm;
   std::string output;        // likewise
   std::string_view message;  // empty: none shown
-  // The output is closed before its outcome is told, since the close can still fail.
+  // A committed output is closed before its outcome is told, since the close can still fail; one
+  // given up on is discarded after the message, which need not wait for that.
   int streamsOpenDuringMessage;
   std::optional<std::string> filter;       // set on the save dialog, if at all
   std::optional<std::string> outputAfter;  // what the output file holds afterwards
@@ -249,12 +250,12 @@ INSTANTIATE_TEST_SUITE_P(DeviceFaults, ConversionCommandTest,
                                                        true,
                                                        "out.csv",
                                                        messages::kConvertError,
-                                                       2,
+                                                       3,
                                                        kCsv,
                                                        {}},
                                            CommandCase{"ReadErrorKeepsTheOldOutput", "sas->csv",
                                                        "/proc/self/mem", "definition", true,
-                                                       "existing.csv", messages::kConvertError, 2,
+                                                       "existing.csv", messages::kConvertError, 3,
                                                        kCsv, kOldOutput}),
                          [](const auto& info) { return std::string(info.param.name); });
 #endif

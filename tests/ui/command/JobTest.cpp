@@ -67,8 +67,9 @@ TEST(ConversionJobTest, StoppedJobKeepsTheOldOutputAndSaysSo) {
   const int descriptors = OpenDescriptorCount();
   RunConversionCommand(window);
   EXPECT_EQ(window.shown, Names{"変換を中止しました"});
-  // Both inputs are still open; the discarded output is closed already.
-  EXPECT_EQ(window.descriptorsWhileShown, std::vector<int>{descriptors + 2});
+  // Both inputs are still open, and so is the output given up on: it is discarded after the
+  // message, which comes at once however long freeing its blocks takes.
+  EXPECT_EQ(window.descriptorsWhileShown, std::vector<int>{descriptors + 3});
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
   EXPECT_EQ(ReadFileBytes(window.chosenOutput), kOld);
   EXPECT_EQ(FolderEntries(dir.path()), (Names{"data.dat", "layout.def", "out.csv"}));

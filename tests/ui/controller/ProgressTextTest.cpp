@@ -134,6 +134,14 @@ TEST(ProgressTextTest, WhatTheWindowSaysAtEachStage) {
        total,
        milliseconds(9000),
        {progress_window::kSaving, "2.0 GB / 2.0 GB", 1000, false}},
+      {"closing the files after a stop: a busy bar, and nothing to stop",
+       JobStage::kClosing,
+       true,
+       false,
+       kGiB,
+       total,
+       milliseconds(9000),
+       {"ファイルを閉じています…", "", -1, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
