@@ -34,8 +34,13 @@ struct NewFile {
   FileHandle file = kNoFile;
   Creation outcome = Creation::kFailed;
 };
-// A file without a name in the folder of `beside`, for its owner only; it vanishes when closed
-// unless NameFile gives it a name first. kUnsupported where the host or the file system has none.
+// Whether a file made in the folder of `beside` may take its place and be removed again: not in an
+// append-only folder, whose names can be added but never taken away, nor in a sticky one where
+// `beside` is another user's, where the rename would be refused. Asked before any byte is written.
+bool FolderLetsReplace(const std::string& beside);
+// A file without a name in the folder of `beside`, with what any new file there gets (no other
+// user can open a file that has no name); it vanishes when closed unless NameFile gives it a name
+// first. kUnsupported where the host or the file system has none.
 NewFile CreateUnnamedBeside(const std::string& beside);
 // A new file of that name, for its owner only. On Windows it is hidden and vanishes when closed,
 // even when the program is killed, until PrepareToReplace.
@@ -76,15 +81,24 @@ struct PathFacts {
 };
 PathFacts Inspect(const std::string& path);  // follows symbolic links
 
-// The name a chain of symbolic links finally stands for (the path itself when it is no link).
+// The file an open of `path` reaches, found as the system finds it: on Linux the kernel follows
+// the links, with its own rules (a link planted in a sticky folder, too many links), and names the
+// file through the open descriptor. The path itself when nothing is there yet; the end of a
+// dangling link, which an open would create; empty when the system refuses to follow the path.
 std::string FollowLinks(const std::string& path);
 // Whether the existing file could be opened for writing; opens it without changing anything.
 bool CanWriteExisting(const std::string& path);
 // Gives `file` the permissions of the file at `model` (its owner and group where allowed; on Linux
-// also its access ACL and its user.* extended attributes), or, for an empty `model`, those a new
-// file gets. False when the mode, the ACL or an attribute could not be set (on Windows: when the
+// also its mode, access ACL and user.* extended attributes), never widening who may read or write
+// it: where the group cannot be kept its rights go to nobody, where the owner cannot be kept the
+// set-user-ID and set-group-ID bits go. A drive that stores no permissions keeps what a new file
+// gets there. False when the mode, the ACL or an attribute could not be set (on Windows: when the
 // model's attributes cannot be read).
 bool GivePermissions(FileHandle file, const std::string& model);
+// Gives a named temporary file, made for its owner alone, what a new file there gets (on Linux:
+// the umask and the folder's default ACL), as the system decides for a file made at `probe`,
+// which is removed at once. kNameTaken when that name is taken. An unnamed file got it already.
+Creation GiveNewFileRights(FileHandle file, const std::string& probe);
 // Readies a whole temporary file to take the place of `model` (empty for a new output): on
 // Windows it gets the model's attributes and no longer vanishes when closed. Nothing on Linux.
 bool PrepareToReplace(FileHandle file, const std::string& model);

@@ -58,6 +58,7 @@ std::unique_ptr<SafeOutput> SafeOutput::InPlace(const std::string& path,
 std::unique_ptr<SafeOutput> SafeOutput::Open(const std::string& path,
                                              const std::atomic<bool>* stop) {
   const std::string target = platform::FollowLinks(path);
+  if (target.empty()) return nullptr;  // refused as any program's open would be
   const platform::PathFacts facts = platform::Inspect(target);
   std::string model;
   switch (facts.kind) {
@@ -77,6 +78,8 @@ std::unique_ptr<SafeOutput> SafeOutput::Open(const std::string& path,
       break;
   }
 
+  // A folder whose names cannot be replaced or removed would keep the temporary file.
+  if (!platform::FolderLetsReplace(target)) return InPlace(target, stop);
   platform::NewFile created = platform::CreateUnnamedBeside(target);
   std::string temporary;
   if (created.outcome == platform::Creation::kUnsupported) {
@@ -114,10 +117,21 @@ std::unique_ptr<SafeOutput> SafeOutput::Open(const std::string& path,
 // it over the target.
 bool SafeOutput::Publish(const MayReplace& mayReplace) {
   if (!stream_->Sync()) return false;
-  // Private until every byte is on the disk, so that no other program ever reads part of an
-  // output; from here on as open as the file it replaces, and no more. Synced again, so that
-  // the rights are on the disk before the rename is.
-  if (!platform::GivePermissions(stream_->File(), model_) || !stream_->Sync()) return false;
+  // Until every byte is on the disk no other program reads part of the output: the unnamed file
+  // has no name to open it by, the named one is its owner's alone. From here on as open as the
+  // file it replaces, and no more, or as a new file there. Synced again, so that the rights are
+  // on the disk before the rename is.
+  if (!model_.empty()) {
+    if (!platform::GivePermissions(stream_->File(), model_)) return false;
+  } else if (!temporaryPath_.empty()) {
+    std::string probe;
+    if (WithFreshName(targetPath_, probe, [&](const std::string& path) {
+          return platform::GiveNewFileRights(stream_->File(), path);
+        }) != platform::Creation::kCreated) {
+      return false;
+    }
+  }
+  if (!stream_->Sync()) return false;
   if (mayReplace && !mayReplace()) return false;
   if (temporaryPath_.empty()) {
     std::string named;

@@ -1,7 +1,9 @@
 #include "PlatformFiles.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -92,25 +94,22 @@ Creation CreationFailure(int error) {
   }
 }
 
-// The mode a new file gets: 0666 less the umask, read without changing it, since another thread
-// may create files meanwhile.
-mode_t NewFileMode() {
-  mode_t mask = 022;
-  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
-    char line[128];
-    while (std::fgets(line, sizeof line, status) != nullptr) {
-      unsigned value = 0;
-      if (std::sscanf(line, "Umask: %o", &value) == 1) {
-        mask = static_cast<mode_t>(value);
-        break;
-      }
-    }
-    std::fclose(status);
-  }
-  return 0666 & ~mask;
-}
-
 }  // namespace
+
+bool FolderLetsReplace(const std::string& beside) {
+  const std::string folder = FolderOf(beside);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;  // the creation that follows says why
+  int flags = 0;
+  const bool appendOnly = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+  struct stat status {};
+  const bool sticky = ::fstat(fd, &status) == 0 && (status.st_mode & S_ISVTX) != 0;
+  ::close(fd);
+  if (appendOnly) return false;
+  if (!sticky || ::geteuid() == 0 || status.st_uid == ::geteuid()) return true;
+  struct stat old {};
+  return ::lstat(beside.c_str(), &old) != 0 || old.st_uid == ::geteuid();
+}
 
 NewFile CreateUnnamedBeside(const std::string& beside) {
 #ifdef O_TMPFILE
@@ -119,7 +118,9 @@ NewFile CreateUnnamedBeside(const std::string& beside) {
   const std::string folder = FolderOf(beside);
   int fd;
   do {
-    fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    // Given what any new file there gets (the umask, the folder's default ACL, a setgid folder's
+    // group), as the kernel decides: no other user can open a file without a name.
+    fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd >= 0) return {fd, Creation::kCreated};
   // Older kernels take the flag for a directory opened to be written; some file systems refuse it.
@@ -239,19 +240,49 @@ PathFacts Inspect(const std::string& path) {
   return {kind, static_cast<unsigned>(status.st_nlink)};
 }
 
-std::string FollowLinks(const std::string& path) {
+namespace {
+
+// A chain of symbolic links followed by hand: for a link whose end does not exist yet, which the
+// kernel would create when opening it, and where /proc cannot name an open file.
+std::string FollowLinksByHand(const std::string& path) {
   std::string current = path;
-  // The system gives up on longer chains too; what is left then fails to open.
   for (int hop = 0; hop < 40 && Usable(current); ++hop) {
     struct stat status {};
-    if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+    if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
     char target[PATH_MAX];
     const ssize_t length = ::readlink(current.c_str(), target, sizeof target);
-    if (length <= 0 || static_cast<std::size_t>(length) == sizeof target) break;
+    if (length <= 0 || static_cast<std::size_t>(length) == sizeof target) return {};
     const std::string next(target, static_cast<std::size_t>(length));
     current = next.front() == '/' ? next : FolderOf(current) + "/" + next;
   }
-  return current;
+  return {};  // as the kernel, which gives up after 40 links
+}
+
+}  // namespace
+
+std::string FollowLinks(const std::string& path) {
+  if (!Usable(path)) return path;
+  // The kernel follows the links, with its own rules (links planted in sticky folders, too many
+  // links); the file it reaches is named through the open descriptor.
+  const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) return errno == ELOOP || errno == EACCES ? std::string() : path;
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+      return FollowLinksByHand(path);
+    }
+    return path;  // nothing there yet: a new output
+  }
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char real[PATH_MAX];
+  const ssize_t length = ::readlink(link, real, sizeof real);
+  ::close(fd);
+  if (length > 0 && static_cast<std::size_t>(length) < sizeof real && real[0] == '/') {
+    return std::string(real, static_cast<std::size_t>(length));
+  }
+  // No /proc: the kernel allowed the chain, which is followed by hand.
+  return FollowLinksByHand(path);
 }
 
 bool CanWriteExisting(const std::string& path) {
@@ -266,10 +297,30 @@ constexpr char kAccessAcl[] = "system.posix_acl_access";
 
 bool NoAttributesHere(int error) { return error == ENOTSUP || error == ENODATA; }
 
-// The old file's own extended attributes (user.*) and its access ACL, as cp -p keeps them; the
-// system's and the security modules' others stay as the new file has them. False when one could
-// not be read or set.
-bool CopyAttributes(int fd, const std::string& model) {
+// A drive that stores no permissions (FAT, exFAT, many FUSE file systems) refuses to change them:
+// vfat with EPERM, others with ENOSYS or ENOTSUP. The file then keeps what the kernel gave it as a
+// new file there, which is no wider than any new file there.
+bool Unstorable(int error) { return error == EPERM || error == ENOSYS || error == ENOTSUP; }
+
+// The owning group's entry of an access ACL in the kernel's form: a 4-byte header, then entries
+// of a 16-bit tag, 16-bit rights and a 32-bit id, little-endian.
+constexpr std::size_t kAclHeader = 4;
+constexpr std::size_t kAclEntry = 8;
+constexpr unsigned kAclGroupObject = 0x04;
+
+void ClearOwningGroupsRights(std::vector<char>& acl) {
+  for (std::size_t at = kAclHeader; at + kAclEntry <= acl.size(); at += kAclEntry) {
+    const unsigned tag = static_cast<unsigned char>(acl[at]) |
+                         static_cast<unsigned>(static_cast<unsigned char>(acl[at + 1])) << 8;
+    if (tag == kAclGroupObject) acl[at + 2] = acl[at + 3] = 0;
+  }
+}
+
+// The old file's own extended attributes (user.*) and its access ACL, as cp --preserve=all keeps
+// them; the system's and the security modules' others stay as the new file has them. Where the
+// new file could not keep the old group, that group's rights in the ACL go to nobody. False when
+// one could not be read or set.
+bool CopyAttributes(int fd, const std::string& model, bool groupKept) {
   std::vector<char> names;
   for (;;) {
     const ssize_t size =
@@ -298,8 +349,10 @@ bool CopyAttributes(int fd, const std::string& model) {
       if (errno == ENODATA) continue;  // removed meanwhile
       return false;
     }
+    value.resize(static_cast<std::size_t>(size));
+    if (view == kAccessAcl && !groupKept) ClearOwningGroupsRights(value);
     if (Faulted(faults::Call::kSetAttribute) ||
-        ::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(size), 0) != 0) {
+        ::fsetxattr(fd, name, value.data(), value.size(), 0) != 0) {
       return false;
     }
   }
@@ -310,24 +363,59 @@ bool CopyAttributes(int fd, const std::string& model) {
 
 bool GivePermissions(FileHandle file, const std::string& model) {
   const int fd = Descriptor(file);
-  mode_t mode = 0;
-  if (model.empty()) {
-    mode = NewFileMode();  // an ACL taken from the folder's default stays, as for any new file
-  } else {
-    struct stat status {};
-    if (!Usable(model) || ::stat(model.c_str(), &status) != 0) return false;
-    // An ACL the new file took from its folder's default is not the old file's.
-    if (::fremovexattr(fd, kAccessAcl) != 0 && !NoAttributesHere(errno)) return false;
-    // Owner first: changing it may clear the set-user-ID bits that the mode then restores. Only
-    // the superuser may give a file away, so a refusal here is ordinary.
-    if (::fchown(fd, status.st_uid, status.st_gid) != 0) {
-      [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), status.st_gid);
-    }
-    mode = status.st_mode & 07777;
+  struct stat old {};
+  if (!Usable(model) || ::stat(model.c_str(), &old) != 0) return false;
+  // An ACL the new file took from its folder's default is not the old file's.
+  if (::fremovexattr(fd, kAccessAcl) != 0 && !NoAttributesHere(errno)) return false;
+  // Owner first: changing it may clear the set-user-ID bits that the mode then restores. Only
+  // the superuser may give a file away, and only a member may give it a group, so a refusal here
+  // is ordinary.
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
   }
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return false;
+  const bool groupKept = now.st_gid == old.st_gid;
+  mode_t mode = old.st_mode & 07777;
+  // As cp drops them: a copy is no program that runs as someone else.
+  if (now.st_uid != old.st_uid) mode &= ~mode_t{S_ISUID | S_ISGID};
+  // The old group's rights are not given to the group the new file has instead.
+  if (!groupKept) mode &= ~mode_t{S_ISGID | S_IRWXG};
   // The mode before the ACL, which then sets the group's bits to its mask, as the old file has.
-  if (Faulted(faults::Call::kChangeMode) || ::fchmod(fd, mode) != 0) return false;
-  return model.empty() || CopyAttributes(fd, model);
+  if (Faulted(faults::Call::kChangeMode) || ::fchmod(fd, mode) != 0) {
+    if (!Unstorable(errno)) return false;
+  }
+  return CopyAttributes(fd, model, groupKept);
+}
+
+Creation GiveNewFileRights(FileHandle file, const std::string& probe) {
+  if (!Usable(probe)) return Creation::kFailed;
+  // Made as any new file is, so that the umask and the folder's default ACL apply to it, and
+  // removed at once: an empty file of a hidden name, for a moment.
+  const int made = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (made < 0) return CreationFailure(errno);
+  struct stat status {};
+  const bool known = ::fstat(made, &status) == 0;
+  std::vector<char> acl;
+  ssize_t size = ::fgetxattr(made, kAccessAcl, nullptr, 0);
+  if (size > 0) {
+    acl.resize(static_cast<std::size_t>(size));
+    size = ::fgetxattr(made, kAccessAcl, acl.data(), acl.size());
+  }
+  const bool noAcl = size < 0 && NoAttributesHere(errno);
+  ::unlink(probe.c_str());
+  ::close(made);
+  if (!known || (size < 0 && !noAcl)) return Creation::kFailed;
+  const int fd = Descriptor(file);
+  if (Faulted(faults::Call::kChangeMode) || ::fchmod(fd, status.st_mode & 07777) != 0) {
+    if (!Unstorable(errno)) return Creation::kFailed;
+  }
+  if (size >= 0 &&
+      (Faulted(faults::Call::kSetAttribute) ||
+       ::fsetxattr(fd, kAccessAcl, acl.data(), static_cast<std::size_t>(size), 0) != 0)) {
+    return Creation::kFailed;
+  }
+  return Creation::kCreated;
 }
 
 bool PrepareToReplace(FileHandle, const std::string&) { return true; }

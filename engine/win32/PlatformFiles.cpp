@@ -283,6 +283,12 @@ bool GivePermissions(FileHandle, const std::string& model) {
   return known;
 }
 
+// Windows has no such folders; what refuses a replace there is waited for or reported by it.
+bool FolderLetsReplace(const std::string&) { return true; }
+
+// A new file in a folder takes the folder's inherited ACL by itself.
+Creation GiveNewFileRights(FileHandle, const std::string&) { return Creation::kCreated; }
+
 bool PrepareToReplace(FileHandle file, const std::string& model) {
   bool known = false;
   FILE_BASIC_INFO basic{};

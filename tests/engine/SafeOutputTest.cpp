@@ -507,10 +507,11 @@ INSTANTIATE_TEST_SUITE_P(
                       messages::kComplete, true},
         SeamFaultCase{"NoUnnamedFilesStillReplaces", Call::kCreateUnnamed, EOPNOTSUPP, true,
                       messages::kComplete, false},
-        SeamFaultCase{"ModeChangeFails", Call::kChangeMode, EPERM, true, messages::kConvertError,
+        SeamFaultCase{"ModeChangeFails", Call::kChangeMode, EIO, true, messages::kConvertError,
                       false},
-        SeamFaultCase{"ModeChangeFailsNew", Call::kChangeMode, EIO, false, messages::kConvertError,
-                      false},
+        // A new output has the mode the kernel gave it, and needs no change.
+        SeamFaultCase{"NewOutputNeedsNoModeChange", Call::kChangeMode, EIO, false,
+                      messages::kComplete, false},
         SeamFaultCase{"CloseFails", Call::kClose, EIO, true, messages::kConvertError, false},
         SeamFaultCase{"SyncFails", Call::kSync, EIO, true, messages::kConvertError, false},
         SeamFaultCase{"SyncFailsNew", Call::kSync, EIO, false, messages::kConvertError, false}),
@@ -673,8 +674,43 @@ TEST_F(OutputKindTest, AFileSystemWithoutAttributesConvertsAsBefore) {
   EXPECT_EQ(Stat(output).mode(), 0640u);
 }
 
+// A drive that stores no permissions refuses to change them (vfat with EPERM, FUSE file systems
+// with ENOSYS or ENOTSUP): the output is then as any new file there, which a file made by the
+// system in the same folder shows.
+TEST_F(OutputKindTest, ADriveWithoutPermissionsTakesOutputsAsNewFiles) {
+  const std::string made = dir_.PathOf("made-by-the-system");
+  const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  const mode_t newFileMode = Stat(made).mode();
+  ::unlink(made.c_str());
+  for (const int error : {EPERM, ENOSYS, ENOTSUP}) {
+    for (const bool existing : {true, false}) {
+      for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "errno " << error << (existing ? ", existing" : ", new")
+                     << (unnamed ? ", unnamed" : ", named"));
+        const std::string output = dir_.PathOf("out.csv");
+        ::unlink(output.c_str());
+        if (existing) {
+          WriteFileBytes(output, kOld);
+          ASSERT_EQ(::chmod(output.c_str(), 0600), 0);
+        }
+        std::optional<platform::faults::Injected> named;
+        if (!unnamed) named.emplace(Call::kCreateUnnamed, EOPNOTSUPP);
+        const platform::faults::Injected refused(Call::kChangeMode, error);
+        ConvertExpecting(output, messages::kComplete, {"data.dat", "layout.def", "out.csv"});
+        EXPECT_EQ(ReadFileBytes(output), kRows);
+        // The named file stays its owner's alone, narrower still.
+        EXPECT_EQ(Stat(output).mode(), unnamed ? newFileMode : 0600u)
+            << std::oct << Stat(output).mode();
+      }
+    }
+  }
+}
+
 // Until every byte is on the disk, no other program can read the new output, whether it has no
-// name yet (only /proc shows it) or a hidden one.
+// name yet (only its owner can reach it, through /proc) or a hidden one.
 TEST_F(OutputKindTest, TheTemporaryFileIsItsOwnersAloneUntilItIsComplete) {
   for (const bool unnamed : {true, false}) {
     const std::string output = dir_.Write("out.csv", kOld);
@@ -686,10 +722,20 @@ TEST_F(OutputKindTest, TheTemporaryFileIsItsOwnersAloneUntilItIsComplete) {
     for (char c : std::string(3 * TextStream::kBufferSize, 'n')) safe->Stream().PutChar(c);
     const std::string seen = "/proc/" + std::to_string(::getpid()) + "/fd/" +
                              std::to_string(static_cast<int>(safe->Stream().File()));
-    // Another process looks at it as any program could.
-    EXPECT_EQ(InChild([&] { return Stat(seen).mode() == 0600 ? 0 : 1; }), 0)
-        << (unnamed ? "unnamed" : "named");
-    if (!unnamed) {
+    if (unnamed) {
+      // Another user's process cannot open it: the kernel keeps a process's /proc entries to
+      // its owner.
+      if (::geteuid() == 0) {
+        EXPECT_EQ(InChild([&] {
+                    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 2;
+                    const int opened = ::open(seen.c_str(), O_RDONLY);
+                    return opened < 0 && errno == EACCES ? 0 : 1;
+                  }),
+                  0);
+      }
+    } else {
+      // Another process looks at it as any program could.
+      EXPECT_EQ(InChild([&] { return Stat(seen).mode() == 0600 ? 0 : 1; }), 0);
       const Names entries = FolderEntries(dir_.path());
       ASSERT_EQ(entries.size(), 4u);
       EXPECT_EQ(Stat(dir_.PathOf(entries[0])).mode(), 0600u) << entries[0];

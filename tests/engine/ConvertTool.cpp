@@ -1,0 +1,21 @@
+// One press of "変換" with the real engine and file seam, for tests that run it as other users:
+//   kolvarin_convert DATA DEFINITION OUTPUT
+// converts with "sas->csv" and prints the message the window would show.
+#include <cstdio>
+
+#include "FakeWindow.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fputs("usage: kolvarin_convert DATA DEFINITION OUTPUT\n", stderr);
+    return 2;
+  }
+  kolvarin::testing::FakeWindow window;
+  window.method = "sas->csv";
+  window.dataPath = argv[1];
+  window.definitionPath = argv[2];
+  window.chosenOutput = argv[3];
+  kolvarin::testing::RunConversionCommand(window);
+  for (const std::string& message : window.shown) std::printf("%s\n", message.c_str());
+  return 0;
+}

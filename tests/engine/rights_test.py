@@ -1,0 +1,190 @@
+"""Who may read and write an output, as the system itself decides, run as ordinary users.
+
+    rights_test.py CONVERT_TOOL
+
+Every case runs the real conversion (CONVERT_TOOL: the engine and its file seam, one press of
+"変換") as an ordinary user through setpriv with numeric ids, and compares the output's mode,
+owner, group and getfacl with what the system gives in the same place: a file made by `touch` for
+a new output, the old file for a replaced one, the kernel's own open by the same user for links.
+No account is added to the machine. Needs root, to become those users.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CONVERT = sys.argv[1]
+ME, OTHER, INTRUDER = 4242, 4243, 4244  # users
+MINE, SHARED, SECRET = 4250, 4251, 4252  # groups: ME's own, ME's and OTHER's, nobody's we run as
+KERNEL_REFUSED = "出力ファイルを作成できません"
+
+
+def as_user(uid, gid, groups, *command, umask="022"):
+    return subprocess.run(
+        ["setpriv", "--reuid=%d" % uid, "--regid=%d" % gid,
+         "--groups=" + ",".join(str(g) for g in groups) if groups else "--clear-groups",
+         "sh", "-c", 'umask "$1"; shift; exec "$@"', "-", umask, *command],
+        capture_output=True, text=True)
+
+
+def rights(path):
+    """Mode, owner, group and ACL of a file, as stat and getfacl tell them."""
+    status = os.lstat(path)
+    acl = subprocess.run(["getfacl", "--omit-header", "--numeric", "--absolute-names", path],
+                         capture_output=True, text=True, check=True).stdout
+    return "%o %d:%d\n%s" % (status.st_mode & 0o7777, status.st_uid, status.st_gid, acl)
+
+
+@unittest.skipUnless(os.geteuid() == 0, "needs root to run the cases as other users")
+class RightsTest(unittest.TestCase):
+    def setUp(self):
+        self.top = tempfile.mkdtemp(prefix="kolvarin-rights-")
+        os.chmod(self.top, 0o755)
+        self.addCleanup(shutil.rmtree, self.top, True)
+        self.data = os.path.join(self.top, "data.dat")
+        self.definition = os.path.join(self.top, "layout.def")
+        with open(self.data, "w") as file:
+            file.write("AB 1.5\nCD 2.0\n")
+        with open(self.definition, "w") as file:
+            file.write("213\n")
+        self.folder = os.path.join(self.top, "folder")
+        os.mkdir(self.folder)
+        os.chmod(self.folder, 0o777)
+
+    def convert(self, output, uid=ME, gid=MINE, groups=(MINE,), umask="022"):
+        result = as_user(uid, gid, groups, CONVERT, self.data, self.definition, output,
+                         umask=umask)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout.strip()
+
+    def in_folder(self, name):
+        return os.path.join(self.folder, name)
+
+    def assert_new_output_as_touch_makes_it(self, umask, what):
+        reference, output = self.in_folder("made-by-touch"), self.in_folder("out.csv")
+        made = as_user(ME, MINE, (MINE,), "touch", reference, umask=umask)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        self.assertEqual(self.convert(output, umask=umask), "complete!", what)
+        self.assertEqual(rights(output).replace(output, "F"),
+                         rights(reference).replace(reference, "F"), what)
+        os.unlink(reference)
+        os.unlink(output)
+
+    def test_a_new_output_has_what_touch_gives_a_new_file(self):
+        for umask in ("022", "077", "002"):
+            self.assert_new_output_as_touch_makes_it(umask, "umask " + umask)
+
+    def test_a_folders_default_acl_applies_as_to_any_new_file(self):
+        for default in ("u:65534:rw,g::r-x,o::---", "u:65534:rw,m::r--"):
+            subprocess.run(["setfacl", "-b", "-d", "-m", default, self.folder], check=True)
+            for umask in ("022", "077"):
+                self.assert_new_output_as_touch_makes_it(umask, default + ", umask " + umask)
+
+    def test_a_setgid_folders_group_goes_to_new_outputs(self):
+        os.chown(self.folder, 0, SHARED)
+        os.chmod(self.folder, 0o2777)
+        self.assert_new_output_as_touch_makes_it("022", "a setgid folder")
+
+    def test_another_users_old_output_gives_no_one_new_rights(self):
+        for sticky in (False, True):
+            what = "a sticky folder" if sticky else "a group-writable folder"
+            os.chown(self.folder, 0, SHARED)
+            os.chmod(self.folder, 0o3775 if sticky else 0o2775)
+            output = self.in_folder("out.csv")
+            with open(output, "w") as file:
+                file.write("old\n")
+            os.chown(output, OTHER, SECRET)
+            os.chmod(output, 0o640)
+            subprocess.run(["setfacl", "-m", "u:%d:rw" % ME, output], check=True)
+            readers_before = self.readers(output)
+            self.assertEqual(self.convert(output, groups=(MINE, SHARED)), "complete!", what)
+            with open(output, "rb") as file:
+                self.assertEqual(file.read(), b"AB,,15,,\r\nCD,,20,,\r\n", what)
+            # Each user and group that may read or write it now, asked of the kernel itself.
+            self.assertLessEqual(self.readers(output), readers_before, what)
+            os.unlink(output)
+
+    def readers(self, path):
+        """Who of a few users the kernel lets open the file for reading or writing."""
+        who = set()
+        for uid, gid, groups in ((ME, MINE, (MINE,)), (OTHER, SECRET, (SECRET,)),
+                                 (INTRUDER, SHARED, (SHARED,)), (4245, 4253, (4253,))):
+            for flag, name in (("r", "reads"), ("w", "writes")):
+                test = 'test -%s "$1"' % flag
+                if as_user(uid, gid, groups, "sh", "-c", test, "-", path).returncode == 0:
+                    who.add((uid, name))
+        return who
+
+    def test_a_planted_link_is_followed_as_the_kernel_follows_it(self):
+        sticky = os.path.join(self.top, "shared")
+        os.mkdir(sticky)
+        os.chmod(sticky, 0o1777)
+        private = os.path.join(self.top, "private")
+        os.mkdir(private)
+        os.chown(private, ME, MINE)
+        notes = os.path.join(private, "notes.txt")
+        with open(notes, "w") as file:
+            file.write("my notes\n")
+        os.chown(notes, ME, MINE)
+        link = os.path.join(sticky, "out.csv")
+        planted = as_user(INTRUDER, SECRET, (SECRET,), "ln", "-s", notes, link)
+        self.assertEqual(planted.returncode, 0, planted.stderr)
+        with open("/proc/sys/fs/protected_symlinks") as file:
+            saved = file.read().strip()
+        with open("/proc/sys/fs/protected_symlinks", "w") as file:
+            file.write("1")
+        try:
+            kernel = as_user(ME, MINE, (MINE,), "sh", "-c", ': >> "$1"', "-", link)
+            self.assertNotEqual(kernel.returncode, 0, "the kernel let the link be followed")
+            self.assertEqual(self.convert(link), KERNEL_REFUSED)
+        finally:
+            with open("/proc/sys/fs/protected_symlinks", "w") as file:
+                file.write(saved)
+        with open(notes) as file:
+            self.assertEqual(file.read(), "my notes\n")
+        self.assertTrue(os.path.islink(link))
+
+    def test_a_chain_of_41_links_is_refused_as_the_kernel_refuses_it(self):
+        target = self.in_folder("target.csv")
+        with open(target, "w") as file:
+            file.write("old\n")
+        os.chown(target, ME, MINE)
+        previous = target
+        for hop in range(41):
+            link = self.in_folder("link%02d" % hop)
+            os.symlink(previous, link)
+            previous = link
+        kernel = as_user(ME, MINE, (MINE,), "sh", "-c", ': >> "$1"', "-", previous)
+        self.assertNotEqual(kernel.returncode, 0)
+        self.assertIn("many levels", kernel.stderr)
+        before = sorted(os.listdir(self.folder))
+        self.assertEqual(self.convert(previous), KERNEL_REFUSED)
+        self.assertEqual(sorted(os.listdir(self.folder)), before)
+        for hop in range(41):
+            self.assertTrue(os.path.islink(self.in_folder("link%02d" % hop)), hop)
+        with open(target) as file:
+            self.assertEqual(file.read(), "old\n")
+
+    def test_an_append_only_folder_keeps_no_stray_file(self):
+        for existing in (True, False):
+            folder = tempfile.mkdtemp(dir=self.top)
+            os.chmod(folder, 0o777)
+            output = os.path.join(folder, "out.csv")
+            if existing:
+                with open(output, "w") as file:
+                    file.write("old\n")
+                os.chmod(output, 0o666)
+            if subprocess.run(["chattr", "+a", folder], capture_output=True).returncode != 0:
+                self.skipTest("this file system has no append-only flag")
+            try:
+                self.assertEqual(self.convert(output), "complete!")
+                self.assertEqual(sorted(os.listdir(folder)), ["out.csv"])
+            finally:
+                subprocess.run(["chattr", "-a", folder], check=True)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
