@@ -8,6 +8,7 @@ enum class Call {
   kMove,          // MoveFileExW, for an output that had no old file
   kMoveBack,      // MoveFileExW, putting the old file back after a replace that failed halfway
   kDeleteBackup,  // DeleteFileW of the old file's backup after a replace
+  kRemove,        // DeleteFileW of a temporary file given up on
   kFlush,         // FlushFileBuffers
   kClose,
   kCount

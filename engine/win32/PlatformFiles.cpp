@@ -263,18 +263,52 @@ std::string FollowLinks(const std::string& path) {
   return Utf8(target);
 }
 
-bool CanWriteExisting(const std::string& path) {
-  HANDLE handle = OpenPath(path, GENERIC_WRITE, OPEN_EXISTING);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  ::CloseHandle(handle);
-  // A program that holds the file without delete sharing (a spreadsheet showing it) would make
-  // the replacement fail at the very end; it is refused before anything is converted instead.
-  handle = OpenPath(path, DELETE, OPEN_EXISTING);
-  if (handle != INVALID_HANDLE_VALUE) {
-    ::CloseHandle(handle);
-    return true;
+namespace {
+
+// Antivirus programs, indexers and sync clients open a file for a moment right after it was
+// written; what they cause passes if it is tried again a little later.
+bool Transient(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_LOCK_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+constexpr ULONGLONG kRetryFor = 2000;  // milliseconds
+// What another program's handle causes, without the access denied that a read-only file gives.
+bool Held(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+// Tries again, a little later each time, while `passes` says the error will pass, for about two
+// seconds; true once `attempt` succeeded. The last error stays the attempt's.
+template <typename Attempt, typename Passes>
+bool Retrying(Attempt attempt, Passes passes) {
+  const ULONGLONG until = ::GetTickCount64() + kRetryFor;
+  for (DWORD pause = 20;; pause = std::min<DWORD>(pause * 2, 250)) {
+    if (attempt()) return true;
+    const DWORD error = ::GetLastError();
+    if (!passes(error) || ::GetTickCount64() >= until) {
+      ::SetLastError(error);
+      return false;
+    }
+    ::Sleep(pause);
   }
-  return ::GetLastError() != ERROR_SHARING_VIOLATION;
+}
+
+}  // namespace
+
+bool CanWriteExisting(const std::string& path) {
+  // A program that holds the file for a moment (a scanner) is waited for, as the replace waits.
+  const auto opens = [&path](DWORD access) {
+    return Retrying(
+        [&] {
+          const HANDLE handle = OpenPath(path, access, OPEN_EXISTING);
+          if (handle == INVALID_HANDLE_VALUE) return false;
+          ::CloseHandle(handle);
+          return true;
+        },
+        Held);
+  };
+  if (!opens(GENERIC_WRITE)) return false;
+  // One that holds it without delete sharing for good (a spreadsheet showing it) would make the
+  // replacement fail at the very end; it is refused before anything is converted instead.
+  return opens(DELETE) || ::GetLastError() != ERROR_SHARING_VIOLATION;
 }
 
 bool GivePermissions(FileHandle, const std::string& model) {
@@ -299,14 +333,6 @@ bool PrepareToReplace(FileHandle file, const std::string& model) {
 
 namespace {
 
-// Antivirus programs, indexers and sync clients open a file for a moment right after it was
-// written; what they cause passes if it is tried again a little later.
-bool Transient(DWORD error) {
-  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
-         error == ERROR_LOCK_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
-}
-constexpr ULONGLONG kRetryFor = 2000;  // milliseconds
-
 bool Replace(const std::wstring& to, const std::wstring& from, const std::wstring& backup) {
   if (Faulted(faults::Call::kReplace)) {
     const DWORD error = ::GetLastError();
@@ -322,14 +348,12 @@ bool Replace(const std::wstring& to, const std::wstring& from, const std::wstrin
 
 // Retried as the replace is: a scanner may hold the backup it has just seen appear.
 bool DeleteBackup(const std::wstring& backup) {
-  const ULONGLONG until = ::GetTickCount64() + kRetryFor;
-  for (DWORD pause = 20;; pause = std::min<DWORD>(pause * 2, 250)) {
-    if (!Faulted(faults::Call::kDeleteBackup) && ::DeleteFileW(backup.c_str())) return true;
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return true;
-    if (!Transient(error) || ::GetTickCount64() >= until) return false;
-    ::Sleep(pause);
-  }
+  return Retrying(
+      [&] {
+        return (!Faulted(faults::Call::kDeleteBackup) && ::DeleteFileW(backup.c_str())) ||
+               ::GetLastError() == ERROR_FILE_NOT_FOUND;
+      },
+      Transient);
 }
 
 }  // namespace
@@ -340,9 +364,14 @@ bool RenameOver(const std::string& from, const std::string& to) {
   if (::GetFileAttributesW(wideTo.c_str()) == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = ::GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
-    // No old file to keep: a plain rename, which fails should one appear meanwhile.
-    return !Faulted(faults::Call::kMove) &&
-           ::MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    // No old file to keep: a plain rename, which fails should one appear meanwhile, and waits
+    // for a program that holds the new file for a moment.
+    return Retrying(
+        [&] {
+          return !Faulted(faults::Call::kMove) &&
+                 ::MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+        },
+        Transient);
   }
   // Beside the temporary file and named after it: hidden by its dot, and ours.
   const std::wstring backup = wideFrom + L"-old";
@@ -371,7 +400,20 @@ bool RenameOver(const std::string& from, const std::string& to) {
 
 void RemoveFile(const std::string& path) {
   std::wstring wide;
-  if (Wide(path, wide)) ::DeleteFileW(wide.c_str());
+  if (!Wide(path, wide)) return;
+  Retrying(
+      [&] {
+        // A temporary file that took the old output's read-only attribute cannot be deleted
+        // with it.
+        const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+          ::SetFileAttributesW(wide.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+        }
+        return (!Faulted(faults::Call::kRemove) && ::DeleteFileW(wide.c_str()) != 0) ||
+               ::GetLastError() == ERROR_FILE_NOT_FOUND;
+      },
+      Transient);
 }
 
 // NTFS logs a rename in its journal; there is no folder to sync.

@@ -226,7 +226,17 @@ TEST(WindowsReplaceTest, EveryFailureKeepsTheOldOutputOrRetriesToTheNewOne) {
       {"another program holds it for good", Call::kReplace, ERROR_SHARING_VIOLATION, kAlways, true,
        false},
       {"access denied for good", Call::kReplace, ERROR_ACCESS_DENIED, kAlways, true, false},
-      {"the rename of a new output fails", Call::kMove, ERROR_ACCESS_DENIED, 1, false, false},
+      // Every error that passes is retried, on a replace as on a new output's rename.
+      {"access denied twice", Call::kReplace, ERROR_ACCESS_DENIED, 2, true, true},
+      {"a lock twice", Call::kReplace, ERROR_LOCK_VIOLATION, 2, true, true},
+      {"the old file not removable twice", Call::kReplace, ERROR_UNABLE_TO_REMOVE_REPLACED, 2, true,
+       true},
+      {"a new output held twice", Call::kMove, ERROR_SHARING_VIOLATION, 2, false, true},
+      {"a new output locked twice", Call::kMove, ERROR_LOCK_VIOLATION, 2, false, true},
+      {"a new output denied twice", Call::kMove, ERROR_ACCESS_DENIED, 2, false, true},
+      {"a new output's rename refused for good", Call::kMove, ERROR_ACCESS_DENIED, kAlways, false,
+       false},
+      {"the rename of a new output fails", Call::kMove, ERROR_FILE_EXISTS, 1, false, false},
       {"the temporary file's flush fails", Call::kFlush, ERROR_WRITE_FAULT, 1, true, false},
       {"the temporary file's close fails", Call::kClose, ERROR_WRITE_FAULT, 1, true, false},
   };
@@ -266,6 +276,43 @@ TEST(WindowsReplaceTest, EveryFailureKeepsTheOldOutputOrRetriesToTheNewOne) {
       EXPECT_LT(took, 1500u);
     }
   }
+}
+
+// An old output made read-only while it was being converted gives the temporary file its
+// attribute; a replace that then fails still leaves nothing beside it.
+TEST(WindowsReplaceTest, AReadOnlyTemporaryFileIsStillRemoved) {
+  using platform::faults::Call;
+  TempDir dir;
+  const std::string path = dir.PathOf("out.csv");
+  testing::WriteFileBytes(path, "old");
+  const auto output = SafeOutput::Open(path);
+  ASSERT_TRUE(output && output->ReplacesByRename());
+  for (char ch : std::string("new")) output->Stream().PutChar(ch);
+  ASSERT_TRUE(::SetFileAttributesW(Native(path).c_str(), FILE_ATTRIBUTE_READONLY));
+  {
+    const platform::faults::Injected fault(Call::kReplace, ERROR_ACCESS_DENIED, 1 << 20);
+    EXPECT_FALSE(output->Commit());
+  }
+  output->Close();
+  ::SetFileAttributesW(Native(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(FolderEntries(dir.path()), Names{"out.csv"});
+  EXPECT_EQ(ReadFileBytes(path), "old");
+}
+
+// A file another program holds for a moment when the save dialog is confirmed is waited for, not
+// refused.
+TEST(WindowsReplaceTest, AnOutputHeldForAMomentIsWaitedForBeforeTheConversion) {
+  TempDir dir;
+  const std::string path = dir.Write("out.csv", "old");
+  auto other = std::make_unique<HeldByAnother>(path, GENERIC_READ, FILE_SHARE_READ);
+  ASSERT_TRUE(other->held());
+  std::thread letGo([&other] {
+    ::Sleep(500);
+    other.reset();
+  });
+  const auto output = SafeOutput::Open(path);
+  letGo.join();
+  EXPECT_TRUE(output);
 }
 
 // The hidden backup of the old output beside it, `.out.csv.kolvarin-XXXXXXXX-old`, if one is left.
