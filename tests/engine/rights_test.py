@@ -185,6 +185,63 @@ class RightsTest(unittest.TestCase):
             finally:
                 subprocess.run(["chattr", "-a", folder], check=True)
 
+    def test_a_hard_linked_output_is_written_in_place_for_both_names(self):
+        output, other = self.in_folder("out.csv"), self.in_folder("other-name.csv")
+        with open(output, "w") as file:
+            file.write("old\n")
+        os.chown(output, ME, MINE)
+        os.chmod(output, 0o640)
+        os.link(output, other)
+        before = rights(output).replace(output, "F")
+        self.assertEqual(self.convert(output), "complete!")
+        self.assertTrue(os.path.samefile(output, other), "the two names were parted")
+        self.assertEqual(rights(output).replace(output, "F"), before)
+        with open(other, "rb") as file:
+            self.assertEqual(file.read(), b"AB,,15,,\r\nCD,,20,,\r\n")
+
+    def test_an_immutable_output_is_refused_as_the_kernel_refuses_it(self):
+        output = self.in_folder("out.csv")
+        with open(output, "w") as file:
+            file.write("old\n")
+        os.chown(output, ME, MINE)
+        if subprocess.run(["chattr", "+i", output], capture_output=True).returncode != 0:
+            self.skipTest("this file system has no immutable flag")
+        try:
+            kernel = as_user(ME, MINE, (MINE,), "sh", "-c", ': >> "$1"', "-", output)
+            self.assertNotEqual(kernel.returncode, 0)
+            self.assertEqual(self.convert(output), KERNEL_REFUSED)
+            self.assertEqual(sorted(os.listdir(self.folder)), ["out.csv"])
+        finally:
+            subprocess.run(["chattr", "-i", output], check=True)
+        with open(output) as file:
+            self.assertEqual(file.read(), "old\n")
+
+    def test_a_fat_drive_takes_new_and_replaced_outputs_as_any_file_there(self):
+        if not os.path.exists("/dev/fuse") or not shutil.which("fusefat") or not shutil.which(
+                "mkfs.vfat"):
+            self.skipTest("no /dev/fuse, fusefat or mkfs.vfat here: the FAT case is not run")
+        image, mount = os.path.join(self.top, "fat.img"), os.path.join(self.top, "fat")
+        os.mkdir(mount)
+        with open(image, "wb") as file:
+            file.truncate(16 << 20)
+        subprocess.run(["mkfs.vfat", image], check=True, capture_output=True)
+        subprocess.run(["fusefat", "-o", "rw+", image, mount], check=True, capture_output=True)
+        self.addCleanup(subprocess.run, ["umount", mount], capture_output=True)
+        reference = os.path.join(mount, "touched")
+        subprocess.run(["touch", reference], check=True)
+        old = os.path.join(mount, "old.csv")
+        with open(old, "w") as file:
+            file.write("old\n")
+        for output in (os.path.join(mount, "new.csv"), old):
+            result = subprocess.run([CONVERT, self.data, self.definition, output],
+                                    capture_output=True, text=True)
+            self.assertEqual(result.stdout.strip(), "complete!", output)
+            with open(output, "rb") as file:
+                self.assertEqual(file.read(), b"AB,,15,,\r\nCD,,20,,\r\n")
+            self.assertEqual(rights(output).replace(output, "F"),
+                             rights(reference).replace(reference, "F"))
+        self.assertEqual(sorted(os.listdir(mount)), ["new.csv", "old.csv", "touched"])
+
 
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
