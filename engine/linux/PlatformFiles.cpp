@@ -115,6 +115,8 @@ NewFile CreateUnnamedBeside(const std::string& beside) {
 #ifdef O_TMPFILE
   if (Faulted(faults::Call::kCreateUnnamed)) return {kNoFile, Creation::kUnsupported};
   if (Faulted(faults::Call::kCreate)) return {kNoFile, CreationFailure(errno)};
+  // Such a file is named through /proc: without it (a container, a chroot) a named one is made.
+  if (::access("/proc/self/fd", X_OK) != 0) return {kNoFile, Creation::kUnsupported};
   const std::string folder = FolderOf(beside);
   int fd;
   do {
@@ -427,7 +429,15 @@ bool RenameOver(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
+void RemoveFile(const std::string& path) {
+  // Tried again a moment later: what failed just before may pass then (a disk's I/O error, a
+  // busy network file system).
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (::unlink(path.c_str()) == 0) return;
+    if (errno != EIO && errno != EBUSY && errno != EINTR && errno != EAGAIN) return;
+    ::poll(nullptr, 0, 20);
+  }
+}
 
 std::string NameOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');

@@ -185,6 +185,23 @@ class RightsTest(unittest.TestCase):
             finally:
                 subprocess.run(["chattr", "-a", folder], check=True)
 
+    def test_without_proc_the_output_is_still_replaced(self):
+        output = self.in_folder("out.csv")
+        with open(output, "w") as file:
+            file.write("old\n")
+        os.chmod(output, 0o640)
+        before = rights(output).replace(output, "F")
+        # A mount namespace of its own, where /proc is gone, as in some containers.
+        result = subprocess.run(
+            ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+             'umount -l /proc && exec "$@"', "-", CONVERT, self.data, self.definition, output],
+            capture_output=True, text=True)
+        if result.returncode != 0 and "umount" in result.stderr:
+            self.skipTest("no mount namespace here: " + result.stderr.strip())
+        self.assertEqual(result.stdout.strip(), "complete!", result.stderr)
+        self.assertEqual(rights(output).replace(output, "F"), before)
+        self.assertEqual(sorted(os.listdir(self.folder)), ["out.csv"])
+
     def test_a_hard_linked_output_is_written_in_place_for_both_names(self):
         output, other = self.in_folder("out.csv"), self.in_folder("other-name.csv")
         with open(output, "w") as file:

@@ -99,7 +99,11 @@ int OpenDescriptorCount() {
 #else
 int OpenDescriptorCount() {
   int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+  std::error_code missing;
+  // Without /proc (a test of that case) there is nothing to count.
+  std::filesystem::directory_iterator entries("/proc/self/fd", missing);
+  if (missing) return -1;
+  for (const auto& entry : entries) {
     std::error_code error;
     const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
     // glibc's malloc reads /proc/sys/vm/overcommit_memory once, from whichever thread first

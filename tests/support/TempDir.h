@@ -37,8 +37,8 @@ void WriteFileBytes(const std::string& path, std::string_view contents);
 // The names in a folder, sorted.
 std::vector<std::string> FolderEntries(const std::string& path);
 
-// How many descriptors (on Windows: handles) this process holds open now; and, on POSIX, how many
-// of them are on files under `folder`.
+// How many descriptors (on Windows: handles) this process holds open now (-1 where /proc is
+// missing); and, on POSIX, how many of them are on files under `folder`.
 int OpenDescriptorCount();
 int OpenDescriptorCountUnder(const std::string& folder);
 
