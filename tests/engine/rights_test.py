@@ -147,6 +147,39 @@ class RightsTest(unittest.TestCase):
             self.assertEqual(file.read(), "my notes\n")
         self.assertTrue(os.path.islink(link))
 
+    def test_another_users_file_in_a_sticky_folder_is_written_as_the_kernel_allows(self):
+        sticky = os.path.join(self.top, "shared")
+        os.mkdir(sticky)
+        os.chmod(sticky, 0o1777)
+        output = os.path.join(sticky, "out.csv")
+        for protected in ("0", "1"):
+            with open(output, "w") as file:
+                file.write("old\n")
+            os.chown(output, OTHER, SECRET)
+            os.chmod(output, 0o666)
+            with open("/proc/sys/fs/protected_regular") as file:
+                saved = file.read().strip()
+            with open("/proc/sys/fs/protected_regular", "w") as file:
+                file.write(protected)
+            try:
+                # The kernel's own answer to the same user's open for writing, as cp makes it.
+                kernel = as_user(ME, MINE, (MINE,), "sh", "-c", ': > "$1"', "-", output)
+                with open(output, "r+b") as file:  # no O_CREAT, which the rule is about
+                    file.write(b"old\n")
+                    file.truncate()
+                said = self.convert(output)
+            finally:
+                with open("/proc/sys/fs/protected_regular", "w") as file:
+                    file.write(saved)
+            what = "fs.protected_regular=" + protected
+            self.assertEqual(said, "complete!" if kernel.returncode == 0 else KERNEL_REFUSED, what)
+            with open(output, "rb") as file:
+                self.assertEqual(file.read(), b"AB,,15,,\r\nCD,,20,,\r\n"
+                                 if kernel.returncode == 0 else b"old\n", what)
+            self.assertEqual(os.stat(output).st_uid, OTHER, what)
+            self.assertEqual(sorted(os.listdir(sticky)), ["out.csv"], what)
+            os.unlink(output)
+
     def test_a_chain_of_41_links_is_refused_as_the_kernel_refuses_it(self):
         target = self.in_folder("target.csv")
         with open(target, "w") as file:
