@@ -363,10 +363,41 @@ bool CopyAttributes(int fd, const std::string& model, bool groupKept) {
 
 }  // namespace
 
+namespace {
+
+// The old file, held by a descriptor for as long as its rights are read, so that they are all the
+// same file's, whatever is renamed meanwhile. `model` is the file the kernel reached, no link:
+// one put in its place since is refused. Its attributes are read through /proc's view of the
+// descriptor, which O_PATH allows; without /proc, by name.
+class ModelFile {
+ public:
+  explicit ModelFile(const std::string& model)
+      : fd_(Usable(model) ? ::open(model.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd_);
+    path_ = fd_ >= 0 && ::access(link, F_OK) == 0 ? link : model;
+  }
+  ~ModelFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ModelFile(const ModelFile&) = delete;
+  ModelFile& operator=(const ModelFile&) = delete;
+
+  bool Stat(struct stat& status) const { return fd_ >= 0 && ::fstat(fd_, &status) == 0; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+}  // namespace
+
 bool GivePermissions(FileHandle file, const std::string& model) {
   const int fd = Descriptor(file);
+  const ModelFile held(model);
   struct stat old {};
-  if (!Usable(model) || ::stat(model.c_str(), &old) != 0) return false;
+  if (!held.Stat(old)) return false;
   // An ACL the new file took from its folder's default is not the old file's.
   if (::fremovexattr(fd, kAccessAcl) != 0 && !NoAttributesHere(errno)) return false;
   // Owner first: changing it may clear the set-user-ID bits that the mode then restores. Only
@@ -387,7 +418,7 @@ bool GivePermissions(FileHandle file, const std::string& model) {
   if (Faulted(faults::Call::kChangeMode) || ::fchmod(fd, mode) != 0) {
     if (!Unstorable(errno)) return false;
   }
-  return CopyAttributes(fd, model, groupKept);
+  return CopyAttributes(fd, held.Path(), groupKept);
 }
 
 Creation GiveNewFileRights(FileHandle file, const std::string& probe) {
