@@ -43,6 +43,15 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${COPYRIGHT}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 !define MUI_LANGDLL_ALLLANGUAGES
+; The language window in the program's language, and the language chosen kept for the
+; uninstaller, which then asks nothing.
+!define MUI_LANGDLL_WINDOWTITLE "言語の選択 / Language"
+!define MUI_LANGDLL_INFO "言語を選んでください。$\r$\nPlease select a language."
+!define MUI_LANGDLL_REGISTRY_ROOT SHCTX
+!define MUI_LANGDLL_REGISTRY_KEY "${UNINSTALL_KEY}"
+!define MUI_LANGDLL_REGISTRY_VALUENAME "InstallerLanguage"
+; The two components say what they are in their names; no description to hover for.
+!define MUI_COMPONENTSPAGE_NODESC
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
@@ -65,6 +74,10 @@ LangString SectionProgram ${LANG_JAPANESE} "kolvarin (必須)"
 LangString SectionProgram ${LANG_ENGLISH} "kolvarin (required)"
 LangString SectionDesktop ${LANG_JAPANESE} "デスクトップのショートカット"
 LangString SectionDesktop ${LANG_ENGLISH} "Desktop shortcut"
+; In full-width katakana, as the rest of the pages write it.
+LangString UninstallButton ${LANG_JAPANESE} "アンインストール(&U)"
+LangString UninstallButton ${LANG_ENGLISH} "&Uninstall"
+UninstallButtonText "$(UninstallButton)"
 
 ; What an install puts in its folder; the uninstaller removes exactly these.
 !macro RemoveFiles
