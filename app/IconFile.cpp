@@ -1,11 +1,14 @@
-// Writes the program icon as a Windows icon file, in 16, 32, 48 and 256 pixels, drawn from the
-// same picture as the desktop icons:
-//   kolvarin_icon_file <file.ico>
+// Writes the program icon as a Windows icon file, in 16, 32, 48 and 256 pixels (the largest
+// PNG-compressed, as Windows takes it since Vista), drawn from the same picture as the desktop
+// icons, and the setup program's welcome picture with the icon on it:
+//   kolvarin_icon_file <file.ico> [<welcome.bmp>]
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "XpmPicture.h"
 #include "kolvarin-32.xpm"
@@ -51,11 +54,95 @@ std::string IconImage(const XpmPicture& picture) {
   return image;
 }
 
+void PutBig32(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
+}
+
+void PutChunk(std::string& png, const char* type, const std::string& data) {
+  PutBig32(png, static_cast<std::uint32_t>(data.size()));
+  const std::string typed = type + data;
+  png += typed;
+  PutBig32(png, static_cast<std::uint32_t>(
+                    crc32(0, reinterpret_cast<const Bytef*>(typed.data()), typed.size())));
+}
+
+// The same image as a PNG: RGBA rows from the top, each with no filter, deflated.
+std::string PngImage(const XpmPicture& picture) {
+  std::string rows;
+  for (int y = 0; y < picture.height; ++y) {
+    rows.push_back(0);
+    for (int x = 0; x < picture.width; ++x) {
+      const std::uint32_t argb = picture.pixels[y * picture.width + x];
+      for (const int shift : {16, 8, 0, 24}) rows.push_back(static_cast<char>(argb >> shift));
+    }
+  }
+  uLongf size = compressBound(rows.size());
+  std::string deflated(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(deflated.data()), &size,
+                reinterpret_cast<const Bytef*>(rows.data()), rows.size(), 9) != Z_OK) {
+    return {};
+  }
+  deflated.resize(size);
+  std::string header;
+  PutBig32(header, static_cast<std::uint32_t>(picture.width));
+  PutBig32(header, static_cast<std::uint32_t>(picture.height));
+  header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, no filter, plain
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  PutChunk(png, "IHDR", header);
+  PutChunk(png, "IDAT", deflated);
+  PutChunk(png, "IEND", "");
+  return png;
+}
+
+// The welcome and finish pages' picture, 164 × 314: the icon at 128 pixels on white, in the
+// upper third, as a 24-bit bitmap file.
+std::string WelcomeBitmap(const XpmPicture& icon) {
+  constexpr int kWidth = 164, kHeight = 314, kIcon = 128, kLeft = (kWidth - kIcon) / 2, kTop = 40;
+  const XpmPicture scaled = kolvarin::Scaled(icon, kIcon);
+  const int rowBytes = (kWidth * 3 + 3) / 4 * 4;
+  std::string file("BM", 2);
+  Put32(file, static_cast<std::uint32_t>(54 + rowBytes * kHeight));
+  Put32(file, 0);
+  Put32(file, 54);
+  Put32(file, 40);
+  Put32(file, kWidth);
+  Put32(file, kHeight);
+  Put16(file, 1);
+  Put16(file, 24);
+  for (int i = 0; i < 6; ++i) Put32(file, 0);
+  for (int y = kHeight - 1; y >= 0; --y) {
+    std::string row;
+    for (int x = 0; x < kWidth; ++x) {
+      std::uint32_t argb = 0;
+      if (x >= kLeft && x < kLeft + kIcon && y >= kTop && y < kTop + kIcon) {
+        argb = scaled.pixels[(y - kTop) * kIcon + (x - kLeft)];
+      }
+      // The icon's pixels blended over white by their alpha.
+      const unsigned alpha = argb >> 24;
+      for (const int shift : {0, 8, 16}) {
+        const unsigned colour = argb >> shift & 0xFF;
+        row.push_back(static_cast<char>((colour * alpha + 255 * (255 - alpha)) / 255));
+      }
+    }
+    row.resize(static_cast<std::size_t>(rowBytes), '\0');
+    file += row;
+  }
+  return file;
+}
+
+bool WriteFile(const char* path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) std::fprintf(stderr, "cannot write %s\n", path);
+  return static_cast<bool>(out);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <file.ico>\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s <file.ico> [<welcome.bmp>]\n", argv[0]);
     return 2;
   }
   const auto source = kolvarin::ReadXpm(kolvarin_32_xpm);
@@ -65,7 +152,14 @@ int main(int argc, char* argv[]) {
   }
   const int sizes[] = {16, 32, 48, 256};
   std::vector<std::string> images;
-  for (const int size : sizes) images.push_back(IconImage(kolvarin::Scaled(*source, size)));
+  for (const int size : sizes) {
+    const XpmPicture picture = kolvarin::Scaled(*source, size);
+    images.push_back(size >= 256 ? PngImage(picture) : IconImage(picture));
+    if (images.back().empty()) {
+      std::fprintf(stderr, "the %d-pixel image cannot be compressed\n", size);
+      return 1;
+    }
+  }
 
   std::string file;
   Put16(file, 0);
@@ -86,12 +180,7 @@ int main(int argc, char* argv[]) {
   }
   for (const std::string& image : images) file += image;
 
-  std::ofstream out(argv[1], std::ios::binary);
-  out.write(file.data(), static_cast<std::streamsize>(file.size()));
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "cannot write %s\n", argv[1]);
-    return 1;
-  }
+  if (!WriteFile(argv[1], file)) return 1;
+  if (argc == 3 && !WriteFile(argv[2], WelcomeBitmap(*source))) return 1;
   return 0;
 }

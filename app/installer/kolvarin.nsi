@@ -1,6 +1,6 @@
 ; The Windows setup program. makensis gets the version, the files and the output from CMake:
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=0.1.0.3 -DEXE=... -DLICENSE=... -DREADME=... -DICON=...
-;            -DOUTFILE=... kolvarin.nsi
+;            -DWELCOME=... -DOUTFILE=... kolvarin.nsi
 ; A 64-bit setup program for a 64-bit program: it sees the 64-bit Program Files and registry, and
 ; needs no 32-bit support under wine.
 Target amd64-unicode
@@ -41,6 +41,9 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${COPYRIGHT}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+; kolvarin's own picture, drawn from its icon, on the first and the last page.
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WELCOME}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${WELCOME}"
 !define MUI_ABORTWARNING
 !define MUI_LANGDLL_ALLLANGUAGES
 ; The language window in the program's language, and the language chosen kept for the
