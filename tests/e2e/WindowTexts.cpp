@@ -1,6 +1,7 @@
 // What the Windows program's windows say, as the system tells any other program: for each line
-// read from standard input, every visible top-level window of a process named kolvarin.exe, with
-// the texts of its labels and its buttons with their centres on the screen, in UTF-8:
+// read from standard input, every visible top-level window of a process whose file name ends in
+// one of the arguments (kolvarin.exe when none is given), with the texts of its labels and its
+// buttons with their centres on the screen, in UTF-8:
 //   window<TAB>title
 //   label<TAB>text
 //   button<TAB>text<TAB>x<TAB>y
@@ -9,8 +10,11 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
+
+std::vector<std::wstring> endings;  // the file names of the processes whose windows are told
 
 std::string Utf8(const std::wstring& text) {
   if (text.empty()) return {};
@@ -44,9 +48,13 @@ bool OfTheProgram(HWND window) {
   const bool named = ::QueryFullProcessImageNameW(process, 0, image, &size) != 0;
   ::CloseHandle(process);
   const std::wstring path(image, size);
-  const std::wstring name = L"\\kolvarin.exe";
-  return named && path.size() >= name.size() &&
-         ::lstrcmpiW(path.c_str() + path.size() - name.size(), name.c_str()) == 0;
+  for (const std::wstring& name : endings) {
+    if (named && path.size() >= name.size() &&
+        ::lstrcmpiW(path.c_str() + path.size() - name.size(), name.c_str()) == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 BOOL CALLBACK PrintChild(HWND child, LPARAM) {
@@ -73,7 +81,12 @@ BOOL CALLBACK PrintWindow(HWND window, LPARAM) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string ending = argv[i];
+    endings.emplace_back(ending.begin(), ending.end());  // ASCII names
+  }
+  if (endings.empty()) endings.emplace_back(L"\\kolvarin.exe");
   char line[64];
   while (std::fgets(line, sizeof line, stdin) != nullptr) {
     ::EnumWindows(PrintWindow, 0);

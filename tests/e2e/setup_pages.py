@@ -1,0 +1,91 @@
+"""The setup program's and the uninstaller's first pages under wine, read as user32 tells any other
+program (kolvarin_window_texts.exe), on the display and in the wine prefix it is run with:
+
+    setup_pages.py WINDOW_TEXTS language SETUP
+    setup_pages.py WINDOW_TEXTS uninstaller UNINSTALLER
+
+The setup program's language window, shown before any install, is in Japanese. The uninstaller
+of an install (a silent one is enough) asks no language again and names its button in full-width
+katakana."""
+
+import subprocess
+import sys
+import time
+
+WINDOW_TEXTS, MODE, PROGRAM = sys.argv[1:4]
+LANGUAGE_TITLE = "言語の選択 / Language"
+UNINSTALL_BUTTON = "アンインストール(&U)"
+
+
+class Windows:
+    def __init__(self):
+        # The setup program, and the uninstaller, which runs as a copy of itself in the
+        # temporary folder, named Un.exe (Au_.exe by older versions of the installer system).
+        self._helper = subprocess.Popen(
+            ["wine", WINDOW_TEXTS, "-setup.exe", "\\Un.exe", "\\Au_.exe", "\\uninstall.exe"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+    def read(self):
+        self._helper.stdin.write(b"list\n")
+        self._helper.stdin.flush()
+        windows = []
+        while True:
+            line = self._helper.stdout.readline().decode("utf-8").rstrip("\r\n")
+            if line in ("end", ""):
+                return windows
+            kind, _, rest = line.partition("\t")
+            if kind == "window":
+                windows.append({"title": rest, "labels": [], "buttons": {}})
+            elif windows and kind == "label":
+                windows[-1]["labels"].append(rest)
+            elif windows and kind == "button":
+                name, x, y = rest.split("\t")
+                windows[-1]["buttons"][name] = (int(x), int(y))
+
+    def wait_for(self, condition, what, seconds=60):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            for window in self.read():
+                if condition(window):
+                    return window
+            time.sleep(0.2)
+        sys.exit("FAILED: waited %d s for %s; saw %r" % (seconds, what, self.read()))
+
+    def close(self):
+        self._helper.stdin.close()
+        self._helper.wait(10)
+
+
+def click(x, y):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+
+
+def language(windows):
+    setup = subprocess.Popen(["wine", PROGRAM], stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    language = windows.wait_for(lambda w: w["title"] == LANGUAGE_TITLE, "the language window")
+    if not any("言語を選んでください" in label for label in language["labels"]):
+        sys.exit("FAILED: the language window says %r" % language["labels"])
+    print("the setup program's language window: %r, %r" % (language["title"],
+                                                          language["labels"]))
+    click(*language["buttons"]["Cancel"])
+    setup.wait(30)
+
+
+def uninstaller(windows):
+    uninstaller = subprocess.Popen(["wine", PROGRAM], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+    page = windows.wait_for(lambda w: w["buttons"], "the uninstaller's first page")
+    if page["title"] == LANGUAGE_TITLE:
+        sys.exit("FAILED: the uninstaller asks for the language again")
+    if UNINSTALL_BUTTON not in page["buttons"]:
+        sys.exit("FAILED: the uninstaller's buttons read %r" % list(page["buttons"]))
+    print("the uninstaller, in the language chosen at install: %r, buttons %r" % (
+        page["title"], list(page["buttons"])))
+    click(*page["buttons"]["キャンセル"])
+    uninstaller.wait(30)
+
+
+windows = Windows()
+{"language": language, "uninstaller": uninstaller}[MODE](windows)
+windows.close()
