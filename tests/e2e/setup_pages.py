@@ -12,35 +12,19 @@ import subprocess
 import sys
 import time
 
+from window_texts import WindowTexts
+
 WINDOW_TEXTS, MODE, PROGRAM = sys.argv[1:4]
 LANGUAGE_TITLE = "言語の選択 / Language"
 UNINSTALL_BUTTON = "アンインストール(&U)"
 
 
-class Windows:
+class Windows(WindowTexts):
     def __init__(self):
         # The setup program, and the uninstaller, which runs as a copy of itself in the
         # temporary folder, named Un.exe (Au_.exe by older versions of the installer system).
-        self._helper = subprocess.Popen(
-            ["wine", WINDOW_TEXTS, "-setup.exe", "\\Un.exe", "\\Au_.exe", "\\uninstall.exe"],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-
-    def read(self):
-        self._helper.stdin.write(b"list\n")
-        self._helper.stdin.flush()
-        windows = []
-        while True:
-            line = self._helper.stdout.readline().decode("utf-8").rstrip("\r\n")
-            if line in ("end", ""):
-                return windows
-            kind, _, rest = line.partition("\t")
-            if kind == "window":
-                windows.append({"title": rest, "labels": [], "buttons": {}})
-            elif windows and kind == "label":
-                windows[-1]["labels"].append(rest)
-            elif windows and kind == "button":
-                name, x, y = rest.split("\t")
-                windows[-1]["buttons"][name] = (int(x), int(y))
+        super().__init__(WINDOW_TEXTS,
+                         ("-setup.exe", "\\Un.exe", "\\Au_.exe", "\\uninstall.exe"))
 
     def wait_for(self, condition, what, seconds=60):
         deadline = time.monotonic() + seconds
@@ -50,10 +34,6 @@ class Windows:
                     return window
             time.sleep(0.2)
         sys.exit("FAILED: waited %d s for %s; saw %r" % (seconds, what, self.read()))
-
-    def close(self):
-        self._helper.stdin.close()
-        self._helper.wait(10)
 
 
 def click(x, y):

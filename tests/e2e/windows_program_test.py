@@ -12,6 +12,7 @@ import unittest
 import cases
 from desktop import Desktop
 from program import Program
+from window_texts import WindowTexts
 
 PROGRAM, WINDOW_TEXTS, PLAIN_MODEL = sys.argv[1], sys.argv[2], sys.argv[3]
 WINE_HELPERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
@@ -23,43 +24,16 @@ class WindowsProgram(Program):
         return "Z:" + path.replace("/", "\\")
 
 
-class WindowTexts:
-    """The windows of kolvarin.exe as user32 tells another program, read through a helper that
-    runs beside it in the same prefix."""
-
-    def __init__(self, env):
-        self._helper = subprocess.Popen(["wine", WINDOW_TEXTS], env=env, stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-
-    def close(self):
-        self._helper.stdin.close()
-        self._helper.wait(10)
-
-    def _read(self):
-        self._helper.stdin.write(b"list\n")
-        self._helper.stdin.flush()
-        windows = []
-        while True:
-            line = self._helper.stdout.readline().decode("utf-8").rstrip("\r\n")
-            if line in ("end", ""):
-                return windows
-            kind, _, rest = line.partition("\t")
-            if kind == "window":
-                windows.append((rest, [], []))
-            elif windows and kind == "label":
-                windows[-1][1].append(rest)
-            elif windows and kind == "button":
-                name, x, y = rest.split("\t")
-                windows[-1][2].append((name, int(x), int(y)))
+class ProgramWindows(WindowTexts):
+    """The windows of kolvarin.exe, as the cases read them."""
 
     def windows(self, pid):
-        return [(name, labels) for name, labels, _ in self._read()]
+        return [(window["title"], window["labels"]) for window in self.read()]
 
     def button_centre(self, pid, name):
-        for _, _, buttons in self._read():
-            for button, x, y in buttons:
-                if button == name:
-                    return x, y
+        for window in self.read():
+            if name in window["buttons"]:
+                return window["buttons"][name]
         return None
 
 
@@ -76,7 +50,7 @@ class WindowsProgramTest(cases.ProgramCases, unittest.TestCase):
             env=cls.desktop.env, check=True, capture_output=True, text=True).stdout.strip()
         cls.env = dict(cls.desktop.env, WINEPREFIX=prefix, WINEDEBUG="-all",
                        LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8")
-        cls.reader = WindowTexts(cls.env)
+        cls.reader = ProgramWindows(WINDOW_TEXTS, env=cls.env)
 
     @classmethod
     def tearDownClass(cls):
