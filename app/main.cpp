@@ -18,7 +18,6 @@ int main(int argc, char* argv[]) {
       application,
       [&application] {
         application.FileVersion = QString::fromUtf8(kolvarin::kFileVersion);
-        application.FileDescription = QString::fromUtf8(kolvarin::kFileDescription);
         application.setApplicationName(QStringLiteral("kolvarin"));
         application.setApplicationVersion(application.FileVersion);
         application.setDesktopFileName(QStringLiteral("org.kolvarin.kolvarin"));

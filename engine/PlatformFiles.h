@@ -13,9 +13,10 @@ namespace kolvarin::platform {
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle kNoFile = -1;
 
-// Neither open takes exclusive access. Both fail for a directory. Neither waits for the other end
-// of a FIFO: reading one that has no writer yet waits in WaitReadable, and writing one waits for
-// its reader here, until `stop` is set (nullptr: for good).
+// Neither open takes exclusive access. Both fail for a directory. On Linux, opening a FIFO for
+// reading does not wait for its writer (reading it then waits in WaitReadable), and opening one
+// for writing waits here for its reader, until `stop` is set (nullptr: for good); Windows has no
+// FIFOs by name, and its open takes no `stop`.
 FileHandle OpenForReading(const std::string& path);
 FileHandle OpenForWriting(const std::string& path,  // creates the file, or empties it
                           const std::atomic<bool>* stop = nullptr);

@@ -130,21 +130,6 @@ int TextStream::GetString(char* buffer, int n) {
   return static_cast<int>(taken);
 }
 
-void TextStream::PutBytes(const char* bytes, std::size_t count) {
-  while (count > 0) {
-    const std::size_t fits = std::min(count, writeLimit_ - writeEnd_);
-    std::memcpy(buffer_ + writeEnd_, bytes, fits);
-    writeEnd_ += fits;
-    bytes += fits;
-    count -= fits;
-    // A full buffer goes out when the next byte arrives, as with PutChar.
-    if (count > 0) {
-      PutCharSlow(*bytes++);
-      --count;
-    }
-  }
-}
-
 void TextStream::PutCharSlow(char byte) {
   if (writeLimit_ == 0) return;  // not open for writing
   if (byte == '\n') Store('\r');

@@ -62,9 +62,6 @@ class TextStream {
     PutCharSlow(byte);
   }
 
-  // The same as PutChar for each byte, none of them a LF, with the same writes to the file.
-  void PutBytes(const char* bytes, std::size_t count);
-
   // At least `count` bytes of Room() (at most the buffer's size): when fewer are left, what is
   // buffered is first sent on its way to the file, as when the buffer is full; Flush learns
   // whether it got there.

@@ -70,8 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"CtrlZInTheSecondBuffer", kBlock + "ab\x1a" + "cd", kBlock + "ab"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The reading rules with a CR, a CR pair and a Ctrl-Z at every offset across two 32-byte steps,
-// through the vector path and through the plain one, forced, so that both are pinned.
+// The reading rules with a CR, a CR pair and a Ctrl-Z at every offset across several of the
+// vector path's 16-byte steps, through the vector path and through the plain one, forced, so that
+// both are pinned.
 TEST(ReadRulesOffsetTest, CrAndCtrlZAtEveryOffsetOnBothPaths) {
   constexpr std::size_t kSize = 100;
   std::string plain(kSize, ' ');

@@ -5,9 +5,9 @@
 
 namespace kolvarin {
 
-// When the window shows a running conversion's progress: once it has run 500 ms, and then for at
-// least 400 ms. Meanwhile the
-// window looks at the job every 20 ms, handling its events in between.
+// When the window shows a running job's progress: once the job has run 500 ms, and from then on
+// for at least 400 ms, with its figures changed at most every 250 ms. Meanwhile the window looks
+// at the job every 20 ms, handling its events in between.
 class ProgressPacing {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;

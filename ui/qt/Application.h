@@ -25,7 +25,6 @@ class TApplication : public QApplication {
 
   QString Title;
   QString FileVersion;
-  QString FileDescription;
 
   // Creates a form into `form`; the first one created is the main form that Run shows.
   template <class Form>

@@ -26,8 +26,8 @@ class TAboutBox : public TForm {
 
  protected:
   void Click(HWND button) override;
+  // The close box closes it as cancelled. Escape does nothing: there is no cancel button.
   void CloseAsked() override { modalResult_ = mrCancel; }
-  // There is no cancel button, so Escape does nothing.
 
  private:
   int modalResult_ = 0;

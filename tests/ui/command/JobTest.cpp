@@ -48,7 +48,7 @@ FakeWindow Prepared(const TempDir& dir, const std::string& data) {
   return window;
 }
 
-TEST(ConversionJobTest, ProgressRisesToTheWholeFile) {
+TEST(CommandJobTest, ProgressRisesToTheWholeFile) {
   TempDir dir;
   const std::string data = ManyRecords(8 << 20);
   FakeWindow window = Prepared(dir, dir.Write("data.dat", data));
@@ -59,7 +59,7 @@ TEST(ConversionJobTest, ProgressRisesToTheWholeFile) {
   EXPECT_EQ(window.progress.back(), data.size());
 }
 
-TEST(ConversionJobTest, StoppedJobKeepsTheOldOutputAndSaysSo) {
+TEST(CommandJobTest, StoppedJobKeepsTheOldOutputAndSaysSo) {
   TempDir dir;
   const std::string data = ManyRecords(32 << 20);
   FakeWindow window = Prepared(dir, dir.Write("data.dat", data));
@@ -76,7 +76,7 @@ TEST(ConversionJobTest, StoppedJobKeepsTheOldOutputAndSaysSo) {
   EXPECT_LT(window.progress.back(), data.size()) << "went on after being told to stop";
 }
 
-TEST(ConversionJobTest, DataWithoutASizeIsReportedAsSuch) {
+TEST(CommandJobTest, DataWithoutASizeIsReportedAsSuch) {
   TempDir dir;
   const std::string fifo = dir.PathOf("data.fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
