@@ -203,8 +203,8 @@ std::vector<Measured> PathsMeasured() {
   for (const bool isShort : {false, true}) {
     for (const PathSetting& setting : kPathSettings) {
       measured.push_back({setting.name, [&setting, isShort](const Files& files) {
-                            kolvarin::testing::ForceConverterPath(setting.path);
-                            kolvarin::testing::UsePlainReadRules(setting.plainReadRules);
+                            kolvarin::test::ForceConverterPath(setting.path);
+                            kolvarin::test::UsePlainReadRules(setting.plainReadRules);
                             Convert(files, isShort ? files.shortData : files.data);
                           }});
     }
@@ -326,17 +326,17 @@ int main(int argc, char** argv) {
       folders.emplace_back(argv[i] + 9);
     } else if (std::strncmp(argv[i], "--buffer-kib=", 13) == 0) {
       // To choose the streams' block size by measurement.
-      kolvarin::testing::UseStreamBufferSize(std::strtoull(argv[i] + 13, nullptr, 10) * 1024);
+      kolvarin::test::UseStreamBufferSize(std::strtoull(argv[i] + 13, nullptr, 10) * 1024);
     } else if (std::strncmp(argv[i], "--path=", 7) == 0) {
       using kolvarin::ConverterPath;
       const std::string path = argv[i] + 7;
-      kolvarin::testing::ForceConverterPath(path == "fields"  ? ConverterPath::kFields
-                                            : path == "bytes" ? ConverterPath::kBytes
-                                                              : ConverterPath::kWholeRecords);
+      kolvarin::test::ForceConverterPath(path == "fields"  ? ConverterPath::kFields
+                                         : path == "bytes" ? ConverterPath::kBytes
+                                                           : ConverterPath::kWholeRecords);
     } else if (std::strcmp(argv[i], "--compare-paths") == 0) {
       comparePaths = true;
     } else if (std::strcmp(argv[i], "--plain-read-rules") == 0) {
-      kolvarin::testing::UsePlainReadRules(true);
+      kolvarin::test::UsePlainReadRules(true);
     } else {
       rest.push_back(argv[i]);
     }

@@ -17,10 +17,10 @@ ConverterPath FastestConverterPath() { return fastestPath.load(std::memory_order
 bool PlainReadRules() { return plainReadRules.load(std::memory_order_relaxed); }
 }  // namespace switches
 
-namespace testing {
+namespace test {
 void UseStreamBufferSize(std::size_t size) { bufferSize = size; }
 void ForceConverterPath(ConverterPath path) { fastestPath = path; }
 void UsePlainReadRules(bool plain) { plainReadRules = plain; }
-}  // namespace testing
+}  // namespace test
 
 }  // namespace kolvarin

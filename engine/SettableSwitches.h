@@ -7,10 +7,10 @@
 namespace kolvarin {
 
 // Test builds only: what the engine is told from now on.
-namespace testing {
+namespace test {
 void UseStreamBufferSize(std::size_t size);  // 0: the streams' own
 void ForceConverterPath(ConverterPath path);
 void UsePlainReadRules(bool plain);
-}  // namespace testing
+}  // namespace test
 
 }  // namespace kolvarin

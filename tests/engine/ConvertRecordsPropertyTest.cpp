@@ -112,12 +112,12 @@ class ConvertRecordsPropertyTest
     : public ::testing::TestWithParam<std::tuple<ConverterPath, std::size_t>> {
  protected:
   void SetUp() override {
-    testing::ForceConverterPath(std::get<0>(GetParam()));
-    testing::UseStreamBufferSize(std::get<1>(GetParam()));
+    test::ForceConverterPath(std::get<0>(GetParam()));
+    test::UseStreamBufferSize(std::get<1>(GetParam()));
   }
   void TearDown() override {
-    testing::ForceConverterPath(ConverterPath::kWholeRecords);
-    testing::UseStreamBufferSize(0);
+    test::ForceConverterPath(ConverterPath::kWholeRecords);
+    test::UseStreamBufferSize(0);
   }
   std::size_t BufferSize() const {
     const std::size_t size = std::get<1>(GetParam());  // 0: the streams' own
@@ -126,14 +126,14 @@ class ConvertRecordsPropertyTest
 };
 
 TEST_P(ConvertRecordsPropertyTest, MatchesThePlainModel) {
-  testing::TempDir dir;
+  test::TempDir dir;
   // Edges of the large buffers are met by the test below, with the small ones.
   Generator generate(20261215, std::min<std::size_t>(BufferSize(), 4096));
   for (int i = 0; i < 3000; ++i) {
     const std::string definition = generate.Definition();
     const std::string data = generate.Data();
     const char separator = generate.OneIn(2) ? ',' : '\t';
-    const auto run = testing::ConvertThroughFiles(dir, data, definition, separator);
+    const auto run = test::ConvertThroughFiles(dir, data, definition, separator);
     ASSERT_EQ(run.output, model::Convert(data, definition, separator))
         << "case " << i << ", definition " << ::testing::PrintToString(definition) << ", data "
         << ::testing::PrintToString(data);
@@ -160,7 +160,7 @@ TEST_P(ConvertRecordsPropertyTest, RecordsAtTheBufferEdgeMatchThePlainModel) {
                                  std::string(254, '1') + "\n",
                                  std::string(255, '9'),  // 255 fields
                                  "35191724683951276489\r\n"};
-  testing::TempDir dir;
+  test::TempDir dir;
   Generator generate(512, edge);
   for (const std::string& definition : layouts) {
     std::size_t width = 0;
@@ -188,7 +188,7 @@ TEST_P(ConvertRecordsPropertyTest, RecordsAtTheBufferEdgeMatchThePlainModel) {
           }
           data += generate.OneIn(3) ? "\r\n" : "\n";
         }
-        const auto run = testing::ConvertThroughFiles(dir, data, definition, ',');
+        const auto run = test::ConvertThroughFiles(dir, data, definition, ',');
         ASSERT_EQ(run.output, model::Convert(data, definition, ','))
             << "width " << width << ", shift " << shift << ", fault " << fault;
       }
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
     PathAndBufferName);
 
 TEST(ReadRulesPropertyTest, StreamMatchesThePlainModel) {
-  testing::TempDir dir;
+  test::TempDir dir;
   Generator generate(7);
   for (int i = 0; i < 500; ++i) {
     const std::string file = generate.Data();

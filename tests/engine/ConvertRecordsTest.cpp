@@ -19,10 +19,10 @@
 namespace kolvarin {
 namespace {
 
-using testing::ConvertPaths;
-using testing::ConvertThroughFiles;
-using testing::OpenDescriptorCount;
-using testing::TempDir;
+using test::ConvertPaths;
+using test::ConvertThroughFiles;
+using test::OpenDescriptorCount;
+using test::TempDir;
 using namespace std::string_literals;
 
 struct ConvertCase {
@@ -212,7 +212,7 @@ class ResizingWatcher : public TextStream::Watcher {
       if (newSize_ >= 0) {
         EXPECT_EQ(::truncate(path_.c_str(), newSize_), 0);
       } else {
-        testing::WriteFileBytes(path_, testing::ReadFileBytes(path_) + "CD 2.0\r\n");
+        test::WriteFileBytes(path_, test::ReadFileBytes(path_) + "CD 2.0\r\n");
       }
     }
     return true;

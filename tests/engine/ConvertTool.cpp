@@ -10,12 +10,12 @@ int main(int argc, char** argv) {
     std::fputs("usage: kolvarin_convert DATA DEFINITION OUTPUT\n", stderr);
     return 2;
   }
-  kolvarin::testing::FakeWindow window;
+  kolvarin::test::FakeWindow window;
   window.method = "sas->csv";
   window.dataPath = argv[1];
   window.definitionPath = argv[2];
   window.chosenOutput = argv[3];
-  kolvarin::testing::RunConversionCommand(window);
+  kolvarin::test::RunConversionCommand(window);
   for (const std::string& message : window.shown) std::printf("%s\n", message.c_str());
   return 0;
 }

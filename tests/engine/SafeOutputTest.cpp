@@ -33,12 +33,12 @@ namespace kolvarin {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FakeWindow;
-using testing::FolderEntries;
-using testing::OpenDescriptorCount;
-using testing::ReadFileBytes;
-using testing::TempDir;
-using testing::WriteFileBytes;
+using test::FakeWindow;
+using test::FolderEntries;
+using test::OpenDescriptorCount;
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WriteFileBytes;
 using Names = std::vector<std::string>;
 
 constexpr char kData[] = "AB 1.5\nCD 2.0\n";
@@ -550,7 +550,7 @@ TEST(FailedConversionTest, FirstFailedWriteStopsTheReadingOnEveryPath) {
   const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
   for (const ConverterPath path :
        {ConverterPath::kWholeRecords, ConverterPath::kFields, ConverterPath::kBytes}) {
-    testing::ForceConverterPath(path);
+    test::ForceConverterPath(path);
     struct rlimit cut = saved;
     cut.rlim_cur = 1;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cut), 0);
@@ -565,7 +565,7 @@ TEST(FailedConversionTest, FirstFailedWriteStopsTheReadingOnEveryPath) {
     ASSERT_FALSE(window.progress.empty());
     EXPECT_LE(window.progress.back(), 2 * TextStream::kBufferSize) << static_cast<int>(path);
   }
-  testing::ForceConverterPath(ConverterPath::kWholeRecords);
+  test::ForceConverterPath(ConverterPath::kWholeRecords);
   std::signal(SIGXFSZ, previousHandler);
 }
 

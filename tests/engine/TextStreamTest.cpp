@@ -19,9 +19,9 @@
 namespace kolvarin {
 namespace {
 
-using testing::OpenDescriptorCount;
-using testing::ReadFileBytes;
-using testing::TempDir;
+using test::OpenDescriptorCount;
+using test::ReadFileBytes;
+using test::TempDir;
 using namespace std::string_literals;
 
 std::string ReadAllByGetChar(TextStream& stream) {
@@ -85,7 +85,7 @@ TEST(ReadRulesOffsetTest, CrAndCtrlZAtEveryOffsetOnBothPaths) {
     return std::string(to.data(), ApplyReadRules(from.data(), raw.size(), to.data(), ended));
   };
   for (const bool plainRules : {false, true}) {
-    testing::UsePlainReadRules(plainRules);
+    test::UsePlainReadRules(plainRules);
     for (std::size_t at = 0; at <= 64; ++at) {
       SCOPED_TRACE(std::string(plainRules ? "plain" : "vector") + " rules, offset " +
                    std::to_string(at));
@@ -118,7 +118,7 @@ TEST(ReadRulesOffsetTest, CrAndCtrlZAtEveryOffsetOnBothPaths) {
       }
     }
   }
-  testing::UsePlainReadRules(false);
+  test::UsePlainReadRules(false);
 }
 
 class RecordingWatcher : public TextStream::Watcher {

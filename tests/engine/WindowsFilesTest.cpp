@@ -24,12 +24,12 @@
 namespace kolvarin {
 namespace {
 
-using testing::Backslashed;
-using testing::FolderEntries;
-using testing::Native;
+using test::Backslashed;
+using test::FolderEntries;
+using test::Native;
 using Names = std::vector<std::string>;
-using testing::ReadFileBytes;
-using testing::TempDir;
+using test::ReadFileBytes;
+using test::TempDir;
 
 TEST(WindowsFilesTest, ReadingAndWritingFollowOurRulesNotTheRuntimes) {
   TempDir dir;
@@ -71,13 +71,13 @@ TEST(WindowsFilesTest, OneFileUnderEverySpelling) {
   ASSERT_TRUE(stream);
   std::string upper = path;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  ::SetCurrentDirectoryW(testing::Native(dir.path()).c_str());
+  ::SetCurrentDirectoryW(test::Native(dir.path()).c_str());
   for (const std::string& same :
        {path, Backslashed(path), upper, std::string("data.dat"), std::string(".\\DATA.DAT")}) {
     EXPECT_TRUE(stream->IsSameFileAs(same)) << same;
   }
   EXPECT_FALSE(stream->IsSameFileAs(dir.Write("other.dat", "x")));
-  ::SetCurrentDirectoryW(testing::Native(dir.path()).parent_path().c_str());
+  ::SetCurrentDirectoryW(test::Native(dir.path()).parent_path().c_str());
 }
 
 // Only Windows has share modes; elsewhere no open can be exclusive.
@@ -97,7 +97,7 @@ TEST(WindowsFilesTest, OthersMayReadWhileWeWrite) {
   ASSERT_TRUE(output);
   output->PutChar('z');
   ASSERT_TRUE(output->Flush());
-  std::ifstream reader(testing::Native(path), std::ios::binary);
+  std::ifstream reader(test::Native(path), std::ios::binary);
   EXPECT_TRUE(reader.is_open());
   EXPECT_EQ(reader.get(), 'z');
 }
@@ -112,7 +112,7 @@ TEST(WindowsFilesTest, AnOpenOutputIsReplacedOnlyWhenCommitted) {
     output->Discard();
   }
   EXPECT_EQ(ReadFileBytes(path), "old");
-  EXPECT_EQ(testing::FolderEntries(dir.path()), std::vector<std::string>{"out.csv"});
+  EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"out.csv"});
 
   const auto output = SafeOutput::Open(path);
   ASSERT_TRUE(output);
@@ -120,19 +120,19 @@ TEST(WindowsFilesTest, AnOpenOutputIsReplacedOnlyWhenCommitted) {
   EXPECT_TRUE(output->Commit());  // the temporary file is still open here
   EXPECT_EQ(ReadFileBytes(path), "new\r\n");
   output->Close();
-  EXPECT_EQ(testing::FolderEntries(dir.path()), std::vector<std::string>{"out.csv"});
+  EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"out.csv"});
 }
 
 TEST(WindowsFilesTest, ReadOnlyOutputIsRefused) {
   TempDir dir;
   const std::string path = dir.Write("locked.csv", "old");
-  ASSERT_TRUE(::SetFileAttributesW(testing::Native(path).c_str(), FILE_ATTRIBUTE_READONLY));
-  if (std::ofstream(testing::Native(path), std::ios::app)) {
-    ::SetFileAttributesW(testing::Native(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+  ASSERT_TRUE(::SetFileAttributesW(test::Native(path).c_str(), FILE_ATTRIBUTE_READONLY));
+  if (std::ofstream(test::Native(path), std::ios::app)) {
+    ::SetFileAttributesW(test::Native(path).c_str(), FILE_ATTRIBUTE_NORMAL);
     GTEST_SKIP() << "the read-only attribute is not enforced here (wine run by the superuser)";
   }
   EXPECT_FALSE(SafeOutput::Open(path));
-  ::SetFileAttributesW(testing::Native(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+  ::SetFileAttributesW(test::Native(path).c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(ReadFileBytes(path), "old");
 }
 
@@ -245,7 +245,7 @@ TEST(WindowsReplaceTest, EveryFailureKeepsTheOldOutputOrRetriesToTheNewOne) {
     TempDir dir;
     const std::string path = dir.PathOf("out.csv");
     if (c.existing) {
-      testing::WriteFileBytes(path, "old");
+      test::WriteFileBytes(path, "old");
       ASSERT_TRUE(::SetFileAttributesW(Native(path).c_str(), FILE_ATTRIBUTE_HIDDEN));
     }
     const auto output = SafeOutput::Open(path);
@@ -284,7 +284,7 @@ TEST(WindowsReplaceTest, AReadOnlyTemporaryFileIsStillRemoved) {
   using platform::faults::Call;
   TempDir dir;
   const std::string path = dir.PathOf("out.csv");
-  testing::WriteFileBytes(path, "old");
+  test::WriteFileBytes(path, "old");
   const auto output = SafeOutput::Open(path);
   ASSERT_TRUE(output && output->ReplacesByRename());
   for (char ch : std::string("new")) output->Stream().PutChar(ch);
@@ -325,7 +325,7 @@ std::optional<std::string> BackupIn(const TempDir& dir) {
 
 // "new" written over an old output, "old", and not yet committed.
 std::unique_ptr<SafeOutput> NewOutputOver(const std::string& path) {
-  testing::WriteFileBytes(path, "old");
+  test::WriteFileBytes(path, "old");
   auto output = SafeOutput::Open(path);
   if (output) {
     for (char ch : std::string("new")) output->Stream().PutChar(ch);
@@ -471,7 +471,7 @@ TEST(WindowsFilesTest, DISABLED_HoldATemporaryFileUntilKilled) {
   ASSERT_TRUE(output);
   for (char c : std::string(5000, 'n')) output->Stream().PutChar(c);
   ASSERT_TRUE(output->Stream().Flush());
-  testing::WriteFileBytes(std::string(folder) + "/ready", "");
+  test::WriteFileBytes(std::string(folder) + "/ready", "");
   ::Sleep(INFINITE);
 }
 

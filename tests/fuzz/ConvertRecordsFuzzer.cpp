@@ -17,21 +17,21 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   if (size < 3) return 0;
-  static const kolvarin::testing::TempDir dir;
+  static const kolvarin::test::TempDir dir;
   const std::string_view input(reinterpret_cast<const char*>(bytes), size);
   const char separator = (bytes[0] & 1) != 0 ? '\t' : ',';
   static constexpr kolvarin::ConverterPath kPaths[] = {
       kolvarin::ConverterPath::kWholeRecords, kolvarin::ConverterPath::kFields,
       kolvarin::ConverterPath::kBytes, kolvarin::ConverterPath::kBytes};
-  kolvarin::testing::ForceConverterPath(kPaths[bytes[0] >> 1 & 3]);
+  kolvarin::test::ForceConverterPath(kPaths[bytes[0] >> 1 & 3]);
   static constexpr std::size_t kBufferSizes[] = {0, 512, 61, 7};
-  kolvarin::testing::UseStreamBufferSize(kBufferSizes[bytes[0] >> 3 & 3]);
+  kolvarin::test::UseStreamBufferSize(kBufferSizes[bytes[0] >> 3 & 3]);
   const std::size_t definitionLength =
       std::min<std::size_t>((bytes[1] | bytes[2] << 8) % 1024, size - 3);
   const std::string_view definition = input.substr(3, definitionLength);
   const std::string_view data = input.substr(3 + definitionLength);
 
-  const auto run = kolvarin::testing::ConvertThroughFiles(dir, data, definition, separator);
+  const auto run = kolvarin::test::ConvertThroughFiles(dir, data, definition, separator);
   if (run.status != kolvarin::kConvertSucceeded || !run.flushed ||
       run.output != kolvarin::model::Convert(data, definition, separator)) {
     std::fprintf(stderr, "engine and model disagree\n");

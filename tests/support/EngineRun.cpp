@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-namespace kolvarin::testing {
+namespace kolvarin::test {
 
 EngineRun ConvertPaths(const std::string& dataPath, const std::string& definitionPath,
                        const std::string& outputPath, char separator) {
@@ -26,4 +26,4 @@ EngineRun ConvertThroughFiles(const TempDir& dir, std::string_view data,
                       dir.PathOf("out.csv"), separator);
 }
 
-}  // namespace kolvarin::testing
+}  // namespace kolvarin::test

@@ -6,7 +6,7 @@
 #include "ConvertRecords.h"
 #include "TempDir.h"
 
-namespace kolvarin::testing {
+namespace kolvarin::test {
 
 struct EngineRun {
   ConvertStatus status = kConvertSucceeded;
@@ -22,4 +22,4 @@ EngineRun ConvertThroughFiles(const TempDir& dir, std::string_view data,
 EngineRun ConvertPaths(const std::string& dataPath, const std::string& definitionPath,
                        const std::string& outputPath, char separator);
 
-}  // namespace kolvarin::testing
+}  // namespace kolvarin::test

@@ -12,7 +12,7 @@
 #include "ConversionCommand.h"
 #include "TempDir.h"
 
-namespace kolvarin::testing {
+namespace kolvarin::test {
 
 // Stands in for the main window and the controller's running of jobs, and records what the
 // command did with them.
@@ -93,4 +93,4 @@ inline void RunConversionCommand(FakeWindow& window) {
   kolvarin::RunConversionCommand(window, window);
 }
 
-}  // namespace kolvarin::testing
+}  // namespace kolvarin::test

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace kolvarin::testing {
+namespace kolvarin::test {
 
 void FifoFeeder::Feed(const std::string& fifo, const std::string& piece,
                       std::chrono::milliseconds pause, int times) {
@@ -22,4 +22,4 @@ void FifoFeeder::Feed(const std::string& fifo, const std::string& piece,
   if (fd >= 0) ::close(fd);
 }
 
-}  // namespace kolvarin::testing
+}  // namespace kolvarin::test

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-namespace kolvarin::testing {
+namespace kolvarin::test {
 
 // Writes `piece` into a FIFO again and again, with a pause after each, from a thread of its own,
 // until its reader goes or it is destroyed. A reader that stops early gets the writer EPIPE, not
@@ -35,4 +35,4 @@ class FifoFeeder {
   std::thread thread_;
 };
 
-}  // namespace kolvarin::testing
+}  // namespace kolvarin::test

@@ -15,7 +15,7 @@
 #include <random>
 #include <stdexcept>
 
-namespace kolvarin::testing {
+namespace kolvarin::test {
 
 std::filesystem::path Native(const std::string& path) {
   return std::filesystem::path(std::u8string(path.begin(), path.end()));
@@ -126,4 +126,4 @@ int OpenDescriptorCountUnder(const std::string& folder) {
 
 #endif
 
-}  // namespace kolvarin::testing
+}  // namespace kolvarin::test

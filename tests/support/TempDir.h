@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kolvarin::testing {
+namespace kolvarin::test {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
@@ -42,4 +42,4 @@ std::vector<std::string> FolderEntries(const std::string& path);
 int OpenDescriptorCount();
 int OpenDescriptorCountUnder(const std::string& folder);
 
-}  // namespace kolvarin::testing
+}  // namespace kolvarin::test

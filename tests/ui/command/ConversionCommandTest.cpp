@@ -14,10 +14,10 @@
 namespace kolvarin {
 namespace {
 
-using testing::FakeWindow;
-using testing::OpenDescriptorCount;
-using testing::ReadFileBytes;
-using testing::TempDir;
+using test::FakeWindow;
+using test::OpenDescriptorCount;
+using test::ReadFileBytes;
+using test::TempDir;
 
 constexpr char kData[] = "AB 1.5\nCD 2.0\n";
 constexpr char kDefinition[] = "213\n";

@@ -23,12 +23,12 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-using testing::FakeWindow;
-using testing::FolderEntries;
-using testing::OpenDescriptorCount;
-using testing::ReadFileBytes;
-using testing::RunConversionCommand;
-using testing::TempDir;
+using test::FakeWindow;
+using test::FolderEntries;
+using test::OpenDescriptorCount;
+using test::ReadFileBytes;
+using test::RunConversionCommand;
+using test::TempDir;
 using Names = std::vector<std::string>;
 
 constexpr char kOld[] = "the old output\r\n";
@@ -83,7 +83,7 @@ TEST(CommandJobTest, DataWithoutASizeIsReportedAsSuch) {
   FakeWindow window = Prepared(dir, fifo);
   window.goOn = [](std::uint64_t bytesRead) { return bytesRead < 50000; };
   {
-    const testing::FifoFeeder feeder(fifo, ManyRecords(1 << 20), milliseconds(0), 1);
+    const test::FifoFeeder feeder(fifo, ManyRecords(1 << 20), milliseconds(0), 1);
     RunConversionCommand(window);
   }
   EXPECT_EQ(window.progressTotal, -1);

@@ -14,9 +14,9 @@
 namespace kolvarin {
 namespace {
 
-using testing::FakeWindow;
-using testing::ReadFileBytes;
-using testing::TempDir;
+using test::FakeWindow;
+using test::ReadFileBytes;
+using test::TempDir;
 
 // Survey records in Shift-JIS: id, name (three characters), sex, age (one blank), a score with a
 // decimal point.

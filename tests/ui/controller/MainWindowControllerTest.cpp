@@ -27,10 +27,10 @@ namespace kolvarin {
 namespace {
 
 using std::chrono::milliseconds;
-using testing::FolderEntries;
-using testing::OpenDescriptorCount;
-using testing::ReadFileBytes;
-using testing::TempDir;
+using test::FolderEntries;
+using test::OpenDescriptorCount;
+using test::ReadFileBytes;
+using test::TempDir;
 using Names = std::vector<std::string>;
 using State = MainWindowController::State;
 using TimePoint = std::chrono::steady_clock::time_point;

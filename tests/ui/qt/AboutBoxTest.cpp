@@ -18,7 +18,7 @@
 namespace kolvarin {
 namespace {
 
-using testing::WhenModal;
+using test::WhenModal;
 
 struct Part {
   const char* name;
@@ -37,7 +37,7 @@ TEST_P(AboutBoxPartTest, HasItsParentPlaceAndText) {
   auto* widget = box.findChild<QWidget*>(QLatin1String(p.name));
   ASSERT_NE(widget, nullptr);
   EXPECT_EQ(widget->parentWidget()->objectName(), p.parent);
-  testing::ExpectDesignedGeometry(*widget, p.geometry);
+  test::ExpectDesignedGeometry(*widget, p.geometry);
   if (auto* label = qobject_cast<QLabel*>(widget); label && label->pixmap().isNull()) {
     EXPECT_EQ(label->text(), p.text);
   }

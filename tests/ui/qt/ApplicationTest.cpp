@@ -32,7 +32,7 @@
 namespace kolvarin {
 namespace {
 
-using testing::WhenModal;
+using test::WhenModal;
 
 TEST(ExceptionTextTest, AddsAFullStopAfterBytesAboveIt) {
   const std::pair<const char*, QString> cases[] = {

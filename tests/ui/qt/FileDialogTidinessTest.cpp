@@ -24,8 +24,8 @@
 namespace kolvarin {
 namespace {
 
-using testing::TempDir;
-using testing::WhenModal;
+using test::TempDir;
+using test::WhenModal;
 
 // The names of the columns cut short: narrower than their header or their widest entry.
 QStringList CutColumns(QTreeView& view) {

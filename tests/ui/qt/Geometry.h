@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kolvarin::testing {
+namespace kolvarin::test {
 
 // Widgets sit exactly where they were designed. A label may grow, never shrink, so that its text
 // is never cut.
@@ -22,4 +22,4 @@ inline void ExpectDesignedGeometry(const QWidget& widget, const QRect& designed)
   }
 }
 
-}  // namespace kolvarin::testing
+}  // namespace kolvarin::test

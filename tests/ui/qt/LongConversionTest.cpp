@@ -38,11 +38,11 @@
 namespace kolvarin {
 namespace {
 
-using testing::FolderEntries;
-using testing::ReadFileBytes;
-using testing::TempDir;
-using testing::WhenModal;
-using testing::WhenShown;
+using test::FolderEntries;
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WhenModal;
+using test::WhenShown;
 using Names = std::vector<std::string>;
 
 constexpr char kOld[] = "the old output\r\n";
@@ -93,7 +93,7 @@ class LongConversionTest : public ::testing::Test {
                     "the progress window");
         },
         nullptr, "the save dialog");
-    const testing::FifoFeeder feeder(data_, Piece(), std::chrono::milliseconds(10), 2000);
+    const test::FifoFeeder feeder(data_, Piece(), std::chrono::milliseconds(10), 2000);
     form_.Button3->click();
     return messages;
   }
@@ -102,7 +102,7 @@ class LongConversionTest : public ::testing::Test {
     EXPECT_EQ(ReadFileBytes(output_), kOld);
     EXPECT_EQ(FolderEntries(dir_.path()), (Names{"data.fifo", "layout.def", "out.csv"}));
     EXPECT_EQ(ProgressOf(form_), nullptr) << "the progress window outlived the conversion";
-    EXPECT_EQ(testing::OpenDescriptorCountUnder(dir_.path()), 0) << "a file was left open";
+    EXPECT_EQ(test::OpenDescriptorCountUnder(dir_.path()), 0) << "a file was left open";
   }
 
   TempDir dir_;
@@ -267,7 +267,7 @@ TEST_P(ReentryTest, NoSecondCommandStartsDuringAConversion) {
       nullptr, "the save dialog");
   {
     // About 1.2 s of data, so the progress window comes and the press lands mid-conversion.
-    const testing::FifoFeeder feeder(fifo, Piece(), std::chrono::milliseconds(10), 120);
+    const test::FifoFeeder feeder(fifo, Piece(), std::chrono::milliseconds(10), 120);
     form.Button3->click();
   }
   AboutBox = nullptr;
@@ -396,7 +396,7 @@ TEST(StalledSourceWindowTest, ProgressOnTimeAndEscapeActsAtOnce) {
   EXPECT_EQ(messages, Names{"変換を中止しました"});
   EXPECT_EQ(ReadFileBytes(output), kOld);
   EXPECT_EQ(FolderEntries(dir.path()), (Names{"data.fifo", "layout.def", "out.csv"}));
-  EXPECT_EQ(testing::OpenDescriptorCountUnder(dir.path()), 0) << "a file was left open";
+  EXPECT_EQ(test::OpenDescriptorCountUnder(dir.path()), 0) << "a file was left open";
 }
 
 // Counts the timer events and paints the main window gets.

@@ -39,9 +39,9 @@
 namespace kolvarin {
 namespace {
 
-using testing::ReadFileBytes;
-using testing::TempDir;
-using testing::WhenModal;
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WhenModal;
 
 QString TextOf(QWidget* widget) {
   if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
@@ -79,7 +79,7 @@ TEST_P(MainWindowComponentTest, HasItsKindPlaceAndText) {
   auto* widget = form.findChild<QWidget*>(QString::fromUtf8(c.name.data(), c.name.size()));
   ASSERT_NE(widget, nullptr);
   EXPECT_TRUE(widget->inherits(QtClassOf(c.kind))) << widget->metaObject()->className();
-  testing::ExpectDesignedGeometry(*widget, QRect(c.left, c.top, c.width, c.height));
+  test::ExpectDesignedGeometry(*widget, QRect(c.left, c.top, c.width, c.height));
   EXPECT_EQ(TextOf(widget), QString::fromUtf8(c.text.data(), c.text.size()));
   if (auto* button = qobject_cast<QPushButton*>(widget)) {
     EXPECT_FALSE(button->isDefault());
@@ -174,7 +174,7 @@ TEST(MainWindowKeysTest, EnterOnAFocusedButtonPressesIt) {
       });
       QTest::keyClick(button, key, modifier);
       EXPECT_TRUE(opened) << button->objectName().toStdString() << " " << key;
-      testing::ForgetPendingActions();
+      test::ForgetPendingActions();
     }
   }
   AboutBox = nullptr;

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kolvarin::testing {
+namespace kolvarin::test {
 
 // The owner of every pending action, so that none outlives the test that set it.
 inline QObject& PendingActions() {
@@ -74,4 +74,4 @@ inline void ForgetPendingActions() {
   }
 }
 
-}  // namespace kolvarin::testing
+}  // namespace kolvarin::test

@@ -9,7 +9,7 @@
 
 namespace {
 class ForgetPendingActionsAfterEachTest : public ::testing::EmptyTestEventListener {
-  void OnTestEnd(const ::testing::TestInfo&) override { kolvarin::testing::ForgetPendingActions(); }
+  void OnTestEnd(const ::testing::TestInfo&) override { kolvarin::test::ForgetPendingActions(); }
 };
 }  // namespace
 

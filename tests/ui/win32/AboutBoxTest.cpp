@@ -10,9 +10,9 @@
 namespace kolvarin {
 namespace {
 
-using testing::ChildTexts;
-using testing::DialogSteps;
-using testing::WindowTextOf;
+using test::ChildTexts;
+using test::DialogSteps;
+using test::WindowTextOf;
 
 bool IsAboutBox(HWND window) { return window == AboutBox->Handle(); }
 

@@ -13,8 +13,8 @@
 namespace kolvarin {
 namespace {
 
-using testing::DialogSteps;
-using testing::ExpectMessage;
+using test::DialogSteps;
+using test::ExpectMessage;
 
 // A window whose every click fails.
 class FailingForm : public TForm {

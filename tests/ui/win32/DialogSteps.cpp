@@ -6,7 +6,7 @@
 #include "Unit1.h"
 #include "WideText.h"
 
-namespace kolvarin::testing {
+namespace kolvarin::test {
 
 namespace {
 DialogSteps* current = nullptr;
@@ -158,4 +158,4 @@ void HandleMessagesFor(DWORD ms) {
   }
 }
 
-}  // namespace kolvarin::testing
+}  // namespace kolvarin::test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace kolvarin::testing {
+namespace kolvarin::test {
 
 // What a test does in the windows that open while one of its clicks runs: each step runs from a
 // timer once a window other than the main form is active, and returns true when it is done (false
@@ -51,4 +51,4 @@ DialogSteps::Step CancelDialog();
 // Handles the messages of this thread for `ms` milliseconds.
 void HandleMessagesFor(DWORD ms);
 
-}  // namespace kolvarin::testing
+}  // namespace kolvarin::test

@@ -26,19 +26,19 @@
 namespace kolvarin {
 namespace {
 
-using testing::ChildTexts;
-using testing::ChooseFilter;
-using testing::ChosenFilter;
-using testing::ClassOf;
-using testing::DialogSteps;
-using testing::ExpectMessage;
-using testing::FilterEntries;
-using testing::ReadFileBytes;
-using testing::TempDir;
-using testing::TypeFileName;
-using testing::WindowTextOf;
+using test::ChildTexts;
+using test::ChooseFilter;
+using test::ChosenFilter;
+using test::ClassOf;
+using test::DialogSteps;
+using test::ExpectMessage;
+using test::FilterEntries;
+using test::ReadFileBytes;
+using test::TempDir;
+using test::TypeFileName;
+using test::WindowTextOf;
 
-std::wstring Native(const std::string& path) { return platform::Utf16(testing::Backslashed(path)); }
+std::wstring Native(const std::string& path) { return platform::Utf16(test::Backslashed(path)); }
 
 // A length of the design at the window's density; the design's pixels are at 96 DPI.
 int Scaled(int length) {
@@ -255,13 +255,13 @@ TEST_F(MainWindowTest, TheTwoFileButtonsAreToldApart) {
 // with no method chosen, its message).
 TEST_F(MainWindowTest, EnterOnAFocusedButtonPressesIt) {
   const DialogSteps::Step closeAbout = [](HWND box) {
-    if (testing::WindowTextOf(box) != L"バージョン情報") return false;
+    if (test::WindowTextOf(box) != L"バージョン情報") return false;
     ::SendMessageW(AboutBox->OKButton, BM_CLICK, 0, 0);
     return true;
   };
   const std::pair<HWND, DialogSteps::Step> presses[] = {
-      {Form1->Button1, testing::CancelDialog()},
-      {Form1->Button2, testing::CancelDialog()},
+      {Form1->Button1, test::CancelDialog()},
+      {Form1->Button2, test::CancelDialog()},
       {Form1->Button3, ExpectMessage(L"変換方法を選択してください")},
       {Form1->Button4, closeAbout}};
   for (const auto& [button, step] : presses) {
@@ -269,8 +269,8 @@ TEST_F(MainWindowTest, EnterOnAFocusedButtonPressesIt) {
     ::SetFocus(button);
     ::PostMessageW(button, WM_KEYDOWN, VK_RETURN, 0);
     ::PostMessageW(button, WM_KEYUP, VK_RETURN, 0);
-    for (int wait = 0; wait < 500 && !driver.AllDone(); ++wait) testing::HandleMessagesFor(10);
-    EXPECT_TRUE(driver.AllDone()) << testing::WindowTextOf(button);
+    for (int wait = 0; wait < 500 && !driver.AllDone(); ++wait) test::HandleMessagesFor(10);
+    EXPECT_TRUE(driver.AllDone()) << test::WindowTextOf(button);
   }
 }
 
@@ -298,12 +298,12 @@ TEST_F(MainWindowTest, OpenDialogShowsTheFiltersAndAcceptsAMissingFile) {
 
   Click(Form1->Button2, {[&](HWND dialog) {
           entries = FilterEntries(dialog);
-          return testing::CancelDialog()(dialog);
+          return test::CancelDialog()(dialog);
         }});
   EXPECT_EQ(entries,
             (std::vector<std::wstring>{L"データ定義ファイル(*.def)", L"すべてのファイル(*.*)"}));
   EXPECT_EQ(WindowTextOf(Form1->Edit2), L"");
-  Click(Form1->Button1, {testing::CancelDialog()});
+  Click(Form1->Button1, {test::CancelDialog()});
   EXPECT_EQ(WindowTextOf(Form1->Edit1), missing);
 }
 
@@ -318,7 +318,7 @@ TEST_F(MainWindowTest, FilterEntryEndedOnIsWhereTheNextOpenDialogStarts) {
   EXPECT_EQ(chosenAtStart, 0);
   Click(Form1->Button2, {[&](HWND dialog) {
           chosenAtStart = ChosenFilter(dialog);
-          return testing::CancelDialog()(dialog);
+          return test::CancelDialog()(dialog);
         }});
   EXPECT_EQ(chosenAtStart, 1);
 }
@@ -394,7 +394,7 @@ TEST_F(MainWindowTest, EveryFailureIsSaidInItsOwnWords) {
         {TypeFileName(sameFile), ExpectMessage(L"入力ファイルと同じファイルには出力できません")});
   EXPECT_EQ(ReadFileBytes(platform::Utf8(data)), "12\n");
   // Cancelling the save dialog says nothing.
-  Click(Form1->Button3, {testing::CancelDialog()});
+  Click(Form1->Button3, {test::CancelDialog()});
 }
 
 TEST_F(MainWindowTest, DropFillsTheEditsByTheNamesOfTheFiles) {
@@ -432,7 +432,7 @@ class LongConversionTest : public MainWindowTest {
     MainWindowTest::SetUp();
     ::SetWindowTextW(Form1->Edit2, Native(dir_.Write("layout.def", "213\n")).c_str());
     ChooseMethod(0);
-    testing::WriteFileBytes(output_, "old output\n");
+    test::WriteFileBytes(output_, "old output\n");
   }
 
   static bool IsProgressWindow(HWND window) {
@@ -441,7 +441,7 @@ class LongConversionTest : public MainWindowTest {
 
   // Converts from `source`, and runs `whileRunning` once the progress window is up; returns the
   // seconds from the save dialog's confirmation to the progress window.
-  double Convert(const testing::PipeFeeder& source, std::function<void(HWND)> whileRunning,
+  double Convert(const test::PipeFeeder& source, std::function<void(HWND)> whileRunning,
                  std::vector<DialogSteps::Step> after) {
     ::SetWindowTextW(Form1->Edit1, source.Name().c_str());
     using Clock = std::chrono::steady_clock;
@@ -473,7 +473,7 @@ HCURSOR CursorOver(HWND window) {
 }
 
 TEST_F(LongConversionTest, ProgressAfterHalfASecondAndCancelKeepsTheOldOutput) {
-  const testing::PipeFeeder source(Piece(), std::chrono::milliseconds(10), 2000);
+  const test::PipeFeeder source(Piece(), std::chrono::milliseconds(10), 2000);
   std::wstring caption;
   const double after = Convert(
       source,
@@ -496,12 +496,11 @@ TEST_F(LongConversionTest, ProgressAfterHalfASecondAndCancelKeepsTheOldOutput) {
   EXPECT_EQ(caption, L"kolvarin");
   EXPECT_TRUE(::IsWindowEnabled(Form1->Handle()));
   EXPECT_EQ(ReadFileBytes(output_), "old output\n");
-  EXPECT_EQ(testing::FolderEntries(dir_.path()),
-            (std::vector<std::string>{"layout.def", "out.csv"}));
+  EXPECT_EQ(test::FolderEntries(dir_.path()), (std::vector<std::string>{"layout.def", "out.csv"}));
 }
 
 TEST_F(LongConversionTest, AStalledSourceStopsAtOnce) {
-  const testing::PipeFeeder source(Piece(), std::chrono::milliseconds(0), 0);
+  const test::PipeFeeder source(Piece(), std::chrono::milliseconds(0), 0);
   using Clock = std::chrono::steady_clock;
   Clock::time_point asked, told;
   Convert(source,
@@ -532,7 +531,7 @@ TEST_F(LongConversionTest, ClosingTheWindowStopsItWithoutAQuestion) {
   };
   for (const auto& close : closes) {
     SCOPED_TRACE(close.name);
-    const testing::PipeFeeder source(Piece(), std::chrono::milliseconds(10), 2000);
+    const test::PipeFeeder source(Piece(), std::chrono::milliseconds(10), 2000);
     bool closed = false;
     Convert(source,
             [&](HWND) {
@@ -565,7 +564,7 @@ class ReentryTest : public LongConversionTest, public ::testing::WithParamInterf
 
 TEST_P(ReentryTest, NoSecondCommandStartsDuringAConversion) {
   const std::wstring other = Native(dir_.Write("other.dat", "CD 2.0\n"));
-  const testing::PipeFeeder source(Piece(), std::chrono::milliseconds(10), 120);
+  const test::PipeFeeder source(Piece(), std::chrono::milliseconds(10), 120);
   Convert(source, [&](HWND) { GetParam().press(other); }, {[](HWND window) {
             // The next window to come up is the conversion's message, and no other.
             if (IsProgressWindow(window)) return false;

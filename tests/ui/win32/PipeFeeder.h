@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-namespace kolvarin::testing {
+namespace kolvarin::test {
 
 // A named pipe that a thread of its own feeds with `piece` again and again, pausing after each,
 // until its reader goes or it is destroyed: a slow source on any machine, as a FIFO is on Linux.
@@ -58,4 +58,4 @@ class PipeFeeder {
   std::thread thread_;
 };
 
-}  // namespace kolvarin::testing
+}  // namespace kolvarin::test
