@@ -161,5 +161,32 @@ TEST(FileDialogTidinessTest, OneEnterAcceptsATypedPathWhileTheCompletionListShow
   EXPECT_EQ(dialog.FileName, QString::fromStdString(dir.PathOf("big.dat")));
 }
 
+// An entry chosen in the list with the arrow keys is what one Enter accepts.
+TEST(FileDialogTidinessTest, EnterAcceptsTheEntryChosenInTheCompletionList) {
+  TempDir dir;
+  dir.Write("survey-2025.dat", "1\n");
+  dir.Write("survey-2026.dat", "1\n");
+  bool listShown = false;
+  WhenModal([&](QWidget* modal) {
+    auto& dialog = *qobject_cast<QFileDialog*>(modal);
+    QTest::qWait(300);
+    listShown = TypeUntilTheListShows(dialog, QString::fromStdString(dir.PathOf("survey-")));
+    QWidget* list = CompletionListOf(dialog);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTest::qWait(500);
+    if (dialog.isVisible()) dialog.reject();
+  });
+  TOpenDialog dialog;
+  dialog.Filter = FromUtf8(form1::kDataFileFilter);
+  dialog.InitialDir = QString::fromStdString(dir.path());
+  const bool accepted = dialog.Execute();
+  ASSERT_TRUE(listShown) << "the completion list never came up";
+  EXPECT_TRUE(accepted);
+  EXPECT_TRUE(dialog.FileName == QString::fromStdString(dir.PathOf("survey-2025.dat")) ||
+              dialog.FileName == QString::fromStdString(dir.PathOf("survey-2026.dat")))
+      << dialog.FileName.toStdString();
+}
+
 }  // namespace
 }  // namespace kolvarin
