@@ -10,6 +10,7 @@
 #include <QTreeView>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -137,28 +138,45 @@ TEST(FileDialogTidinessTest, EnterOnATypedFolderClosesTheCompletionList) {
   EXPECT_FALSE(listStillShown);
 }
 
-TEST(FileDialogTidinessTest, OneEnterAcceptsATypedPathWhileTheCompletionListShows) {
-  TempDir dir;
-  dir.Write("big.dat", "1\n");
-  dir.Write("big.dat.old", "1\n");
+// What an open dialog on `dir` gave after `typed` was typed into its name box until the
+// completion list showed, and `keys` were pressed in the list (or in the dialog, should the list
+// have gone). A dialog that did not take them is closed after half a second, and counts as not
+// accepted.
+struct ListOutcome {
   bool listShown = false;
+  bool accepted = false;
+  QString fileName;
+};
+ListOutcome KeysInTheCompletionList(const TempDir& dir, const std::string& typed,
+                                    std::initializer_list<Qt::Key> keys) {
+  ListOutcome outcome;
   WhenModal([&](QWidget* modal) {
     auto& dialog = *qobject_cast<QFileDialog*>(modal);
-    QTest::qWait(300);
-    listShown = TypeUntilTheListShows(dialog, QString::fromStdString(dir.PathOf("big.dat")));
-    QWidget* list = CompletionListOf(dialog);
-    QTest::keyClick(list->isVisible() ? list : modal, Qt::Key_Return);
-    // A dialog that did not take the Enter is closed here, and the test fails below.
+    QTest::qWait(300);  // the folder's entries, for the list to offer
+    outcome.listShown = TypeUntilTheListShows(dialog, QString::fromStdString(typed));
+    for (const Qt::Key key : keys) {
+      QWidget* list = CompletionListOf(dialog);
+      QTest::keyClick(list->isVisible() ? list : modal, key);
+    }
     QTest::qWait(500);
     if (dialog.isVisible()) dialog.reject();
   });
   TOpenDialog dialog;
   dialog.Filter = FromUtf8(form1::kDataFileFilter);
   dialog.InitialDir = QString::fromStdString(dir.path());
-  const bool accepted = dialog.Execute();
-  ASSERT_TRUE(listShown) << "the completion list never came up";
-  EXPECT_TRUE(accepted);
-  EXPECT_EQ(dialog.FileName, QString::fromStdString(dir.PathOf("big.dat")));
+  outcome.accepted = dialog.Execute();
+  outcome.fileName = dialog.FileName;
+  return outcome;
+}
+
+TEST(FileDialogTidinessTest, OneEnterAcceptsATypedPathWhileTheCompletionListShows) {
+  TempDir dir;
+  dir.Write("big.dat", "1\n");
+  dir.Write("big.dat.old", "1\n");
+  const ListOutcome outcome = KeysInTheCompletionList(dir, dir.PathOf("big.dat"), {Qt::Key_Return});
+  ASSERT_TRUE(outcome.listShown) << "the completion list never came up";
+  EXPECT_TRUE(outcome.accepted);
+  EXPECT_EQ(outcome.fileName, QString::fromStdString(dir.PathOf("big.dat")));
 }
 
 // An entry chosen in the list with the arrow keys is what one Enter accepts.
@@ -166,26 +184,13 @@ TEST(FileDialogTidinessTest, EnterAcceptsTheEntryChosenInTheCompletionList) {
   TempDir dir;
   dir.Write("survey-2025.dat", "1\n");
   dir.Write("survey-2026.dat", "1\n");
-  bool listShown = false;
-  WhenModal([&](QWidget* modal) {
-    auto& dialog = *qobject_cast<QFileDialog*>(modal);
-    QTest::qWait(300);
-    listShown = TypeUntilTheListShows(dialog, QString::fromStdString(dir.PathOf("survey-")));
-    QWidget* list = CompletionListOf(dialog);
-    QTest::keyClick(list, Qt::Key_Down);
-    QTest::keyClick(list, Qt::Key_Return);
-    QTest::qWait(500);
-    if (dialog.isVisible()) dialog.reject();
-  });
-  TOpenDialog dialog;
-  dialog.Filter = FromUtf8(form1::kDataFileFilter);
-  dialog.InitialDir = QString::fromStdString(dir.path());
-  const bool accepted = dialog.Execute();
-  ASSERT_TRUE(listShown) << "the completion list never came up";
-  EXPECT_TRUE(accepted);
-  EXPECT_TRUE(dialog.FileName == QString::fromStdString(dir.PathOf("survey-2025.dat")) ||
-              dialog.FileName == QString::fromStdString(dir.PathOf("survey-2026.dat")))
-      << dialog.FileName.toStdString();
+  const ListOutcome outcome =
+      KeysInTheCompletionList(dir, dir.PathOf("survey-"), {Qt::Key_Down, Qt::Key_Return});
+  ASSERT_TRUE(outcome.listShown) << "the completion list never came up";
+  EXPECT_TRUE(outcome.accepted);
+  EXPECT_TRUE(outcome.fileName == QString::fromStdString(dir.PathOf("survey-2025.dat")) ||
+              outcome.fileName == QString::fromStdString(dir.PathOf("survey-2026.dat")))
+      << outcome.fileName.toStdString();
 }
 
 }  // namespace
