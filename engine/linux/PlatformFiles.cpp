@@ -31,6 +31,9 @@ bool Usable(const std::string& path) {
   return !path.empty() && path.find('\0') == std::string::npos;
 }
 
+// An open file's name in /proc, through which the kernel reaches it whatever its name is now.
+std::string ProcPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -150,9 +153,8 @@ NewFile CreatePrivately(const std::string& path) {
 Creation NameFile(FileHandle file, const std::string& path) {
   if (!Usable(path)) return Creation::kFailed;
   // Naming an unnamed file goes through its /proc link; AT_EMPTY_PATH would need privileges.
-  char link[64];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", Descriptor(file));
-  if (::linkat(AT_FDCWD, link, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+  if (::linkat(AT_FDCWD, ProcPathOf(Descriptor(file)).c_str(), AT_FDCWD, path.c_str(),
+               AT_SYMLINK_FOLLOW) == 0) {
     return Creation::kCreated;
   }
   return CreationFailure(errno);
@@ -275,10 +277,8 @@ std::string FollowLinks(const std::string& path) {
     }
     return path;  // nothing there yet: a new output
   }
-  char link[64];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   char real[PATH_MAX];
-  const ssize_t length = ::readlink(link, real, sizeof real);
+  const ssize_t length = ::readlink(ProcPathOf(fd).c_str(), real, sizeof real);
   ::close(fd);
   if (length > 0 && static_cast<std::size_t>(length) < sizeof real && real[0] == '/') {
     return std::string(real, static_cast<std::size_t>(length));
@@ -373,9 +373,8 @@ class ModelFile {
  public:
   explicit ModelFile(const std::string& model)
       : fd_(Usable(model) ? ::open(model.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1) {
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd_);
-    path_ = fd_ >= 0 && ::access(link, F_OK) == 0 ? link : model;
+    const std::string link = ProcPathOf(fd_);
+    path_ = fd_ >= 0 && ::access(link.c_str(), F_OK) == 0 ? link : model;
   }
   ~ModelFile() {
     if (fd_ >= 0) ::close(fd_);
