@@ -80,17 +80,12 @@ void Convert(const Files& files, const std::string& dataPath,
 
 // A window that chooses the files at once and waits for each job as a real one would, looking
 // at it now and then.
-class CommandWindow : public kolvarin::MainWindowPort, public kolvarin::JobRunner {
+class CommandWindow : public kolvarin::CommandPort, public kolvarin::JobRunner {
  public:
   explicit CommandWindow(const Files& files) : files_(files) {}
   std::string MethodText() const override { return "sas->csv"; }
   std::string DataFilePath() const override { return files_.data; }
   std::string DefinitionFilePath() const override { return files_.definition; }
-  void ShowDataFilePath(const std::string&) override {}
-  void ShowDefinitionFilePath(const std::string&) override {}
-  std::optional<std::string> RunOpenDialog(std::string_view, const std::string&) override {
-    return std::nullopt;
-  }
   void SetSaveDialogFor(const kolvarin::ConversionMethod&) override {}
   bool RunSaveDialog() override { return true; }
   std::string SavePath() const override { return files_.output; }
@@ -98,15 +93,6 @@ class CommandWindow : public kolvarin::MainWindowPort, public kolvarin::JobRunne
     if (text != kolvarin::messages::kComplete) std::abort();
     completed_ = true;
   }
-  void ShowAboutBox() override {}
-  void SetBusy(bool) override {}
-  void OpenProgressWindow() override {}
-  void ShowProgress(const kolvarin::ProgressDisplay&) override {}
-  bool StopAskedInProgressWindow() const override { return false; }
-  void CloseProgressWindow() override {}
-  void HandleEventsFor(std::chrono::milliseconds) override {}
-  void HideWindow() override {}
-  void CloseWindow() override {}
   bool RunJob(kolvarin::Job::Work work) override {
     const auto job = kolvarin::Job::Start(std::move(work));
     while (!job->WaitFor(std::chrono::milliseconds(20))) benchmark::DoNotOptimize(job->Done());

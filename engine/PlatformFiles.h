@@ -110,10 +110,4 @@ void RemoveFile(const std::string& path);
 // Makes a rename in the folder durable, where the host needs that; false when that failed.
 bool SyncFolderOf(const std::string& path);
 
-// The last part of the path, and the path of a file of another name in the same folder.
-std::string NameOf(const std::string& path);
-// The folder part of the path, a root keeping its separator; empty when the path has none.
-std::string FolderPart(const std::string& path);
-std::string SiblingPath(const std::string& path, const std::string& name);
-
 }  // namespace kolvarin::platform

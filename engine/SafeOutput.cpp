@@ -4,6 +4,8 @@
 #include <random>
 #include <utility>
 
+#include "Paths.h"
+
 namespace kolvarin {
 
 namespace {

@@ -121,18 +121,12 @@ TEST(FieldLayoutTest, OneFieldPerByteUpToTheNul) {
   EXPECT_EQ(FieldLayout::FromDefinitionLine(std::string(300, '9').c_str()).count, 255u);
 }
 
-TEST(ConversionMethodTest, FoundByExactTextWithTheirRowsAndListed) {
+TEST(ConversionMethodTest, FoundByExactTextWithTheirSeparators) {
   const ConversionMethod* csv = FindConversionMethod("sas->csv");
   const ConversionMethod* spss = FindConversionMethod("sas->spss");
   ASSERT_TRUE(csv && spss);
   EXPECT_EQ(csv->separator, ',');
   EXPECT_EQ(spss->separator, '\t');
-  EXPECT_EQ(csv->saveFilter, "csvファイル(*.csv)|*.csv");
-  EXPECT_EQ(spss->saveFilter, "タブ区切りファイル(*.dat)|*.dat");
-  // The save dialog's default extension is the main window's, the same for both.
-  EXPECT_EQ(csv->defaultExtension, "csv");
-  EXPECT_EQ(spss->defaultExtension, "csv");
-  EXPECT_EQ(kMethodListItems, "sas->csv\nsas->spss");
   for (const char* text : {"", "SAS->CSV", "sas->csv ", "sas"}) {
     EXPECT_EQ(FindConversionMethod(text), nullptr) << text;
   }

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "ConversionCommand.h"
+#include "MethodDesigns.h"
 #include "TempDir.h"
 
 namespace kolvarin::test {
 
-// Stands in for the main window and the controller's running of jobs, and records what the
-// command did with them.
-class FakeWindow : public MainWindowPort, public JobRunner {
+// Stands in for what the command sees of the main window and for the controller's running of
+// jobs, and records what the command did with them.
+class FakeWindow : public CommandPort, public JobRunner {
  public:
   std::string method, dataPath, definitionPath, chosenOutput;
   bool confirm = true;
@@ -37,13 +38,8 @@ class FakeWindow : public MainWindowPort, public JobRunner {
   std::string MethodText() const override { return method; }
   std::string DataFilePath() const override { return dataPath; }
   std::string DefinitionFilePath() const override { return definitionPath; }
-  void ShowDataFilePath(const std::string& path) override { dataPath = path; }
-  void ShowDefinitionFilePath(const std::string& path) override { definitionPath = path; }
-  std::optional<std::string> RunOpenDialog(std::string_view, const std::string&) override {
-    return std::nullopt;
-  }
   void SetSaveDialogFor(const ConversionMethod& chosen) override {
-    filter = std::string(chosen.saveFilter);
+    filter = std::string(SaveDialogDesignFor(chosen).filter);
   }
   bool RunSaveDialog() override {
     dialogRan = true;
@@ -55,15 +51,6 @@ class FakeWindow : public MainWindowPort, public JobRunner {
     descriptorsWhileShown.push_back(OpenDescriptorCount());
     if (whileShown) whileShown();
   }
-  void ShowAboutBox() override {}
-  void SetBusy(bool) override {}
-  void OpenProgressWindow() override {}
-  void ShowProgress(const ProgressDisplay&) override {}
-  bool StopAskedInProgressWindow() const override { return false; }
-  void CloseProgressWindow() override {}
-  void HandleEventsFor(std::chrono::milliseconds) override {}
-  void HideWindow() override {}
-  void CloseWindow() override {}
 
   bool RunJob(Job::Work work) override {
     ++jobs;

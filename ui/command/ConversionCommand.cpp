@@ -83,7 +83,7 @@ std::string_view ConvertAndSave(CommandFiles& files, JobControl& job) {
 // One press of the button, step by step; whatever way it ends, its files are closed by a job.
 class Command {
  public:
-  Command(MainWindowPort& window, JobRunner& jobs)
+  Command(CommandPort& window, JobRunner& jobs)
       : window_(window), jobs_(jobs), files_(std::make_shared<CommandFiles>()) {}
   ~Command() {
     if (!files_) return;
@@ -118,7 +118,7 @@ class Command {
     if (!jobs_.Leaving()) window_.ShowMessage(text);
   }
 
-  MainWindowPort& window_;
+  CommandPort& window_;
   JobRunner& jobs_;
   std::shared_ptr<CommandFiles> files_;
 };
@@ -150,8 +150,6 @@ void Command::Press() {
 
 }  // namespace
 
-void RunConversionCommand(MainWindowPort& window, JobRunner& jobs) {
-  Command(window, jobs).Press();
-}
+void RunConversionCommand(CommandPort& window, JobRunner& jobs) { Command(window, jobs).Press(); }
 
 }  // namespace kolvarin

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "CommandPort.h"
 #include "Job.h"
-#include "MainWindowPort.h"
 
 namespace kolvarin {
 
@@ -37,6 +37,6 @@ inline constexpr std::string_view kCancelled = "変換を中止しました";
 // close can still fail; one that was not is discarded by the last job, so that the message comes
 // at once: freeing a large temporary file's blocks can take a second. The window's thread touches
 // no file: only the jobs do.
-void RunConversionCommand(MainWindowPort& window, JobRunner& jobs);
+void RunConversionCommand(CommandPort& window, JobRunner& jobs);
 
 }  // namespace kolvarin

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "FormDesign.h"
-#include "PlatformFiles.h"
+#include "Paths.h"
 #include "ProgressText.h"
 
 namespace kolvarin {
@@ -101,10 +101,8 @@ bool MainWindowController::RunJob(Job::Work work) {
   } restore{*this};
   window_.SetBusy(true);
 
-  const ProgressPacing pacing(clock_);
+  ProgressPacing pacing(clock_());
   ProgressText text;
-  auto shownAt = clock_();
-  auto openedAt = shownAt;
   bool stopShown = false;
   while (!job->Finished()) {
     window_.HandleEventsFor(ProgressPacing::kLookEvery);
@@ -120,24 +118,20 @@ bool MainWindowController::RunJob(Job::Work work) {
     }
     if (restore.progressShown && window_.StopAskedInProgressWindow()) job->RequestStop();
     const auto now = clock_();
-    if (!restore.progressShown && pacing.TimeToShowProgress()) {
+    if (pacing.TimeToOpen(now)) {
       window_.OpenProgressWindow();
       restore.progressShown = true;
-      openedAt = now;
-      shownAt = now - ProgressPacing::kUpdateEvery;
     }
-    // A stop is acknowledged at once; the figures change a few times a second.
+    // A stop is acknowledged at once.
     const bool stopNews = job->StopAsked() && !stopShown;
-    if (restore.progressShown && (stopNews || now - shownAt >= ProgressPacing::kUpdateEvery)) {
+    if (restore.progressShown && pacing.TimeToUpdate(now, stopNews)) {
       window_.ShowProgress(text.Describe(job->Stage(), job->StopAsked(), job->PastPointOfNoReturn(),
                                          job->Done(), job->Total(), now));
-      shownAt = now;
       stopShown = job->StopAsked();
     }
   }
   // The message waits until the progress window has been up long enough to be read.
-  while (restore.progressShown && !Leaving() &&
-         clock_() - openedAt < ProgressPacing::kShowAtLeast) {
+  while (restore.progressShown && !Leaving() && !pacing.ShownLongEnough(clock_())) {
     window_.HandleEventsFor(ProgressPacing::kLookEvery);
   }
   return true;

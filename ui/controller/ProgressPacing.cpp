@@ -1,9 +1,20 @@
 #include "ProgressPacing.h"
 
-#include <utility>
-
 namespace kolvarin {
 
-ProgressPacing::ProgressPacing(Clock clock) : clock_(std::move(clock)), started_(clock_()) {}
+bool ProgressPacing::TimeToOpen(TimePoint now) {
+  if (opened_ || now - started_ < kShowProgressAfter) return false;
+  opened_ = true;
+  openedAt_ = now;
+  return true;
+}
+
+bool ProgressPacing::TimeToUpdate(TimePoint now, bool news) {
+  if (!opened_) return false;
+  if (updated_ && !news && now - updatedAt_ < kUpdateEvery) return false;
+  updated_ = true;
+  updatedAt_ = now;
+  return true;
+}
 
 }  // namespace kolvarin

@@ -1,7 +1,7 @@
 #include "FormDesign.h"
 
-#include "ConversionMethod.h"
 #include "Credits.h"
+#include "MethodDesigns.h"
 
 namespace kolvarin {
 

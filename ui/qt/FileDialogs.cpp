@@ -15,9 +15,9 @@
 #include <chrono>
 
 #include "BuildForm.h"
-#include "ConversionMethod.h"
 #include "FileColumns.h"
 #include "FormDesign.h"
+#include "MethodDesigns.h"
 
 namespace kolvarin {
 
@@ -63,9 +63,8 @@ KindsByExtension KindsFor(const QString& filter) {
   AddKinds(kinds, filter);
   AddKinds(kinds, FromUtf8(form1::kDataFileFilter));
   AddKinds(kinds, FromUtf8(form1::kDefinitionFileFilter));
-  for (const ConversionMethod& method : kConversionMethods) {
-    AddKinds(kinds, FromUtf8(method.saveFilter));
-  }
+  for (const SaveDialogDesign& design : kSaveDialogDesigns)
+    AddKinds(kinds, FromUtf8(design.filter));
   return kinds;
 }
 

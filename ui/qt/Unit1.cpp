@@ -24,6 +24,7 @@
 
 #include "BuildForm.h"
 #include "DroppedFiles.h"
+#include "MethodDesigns.h"
 #include "ProgressWindow.h"
 #include "ShowMessage.h"
 #include "Unit2.h"
@@ -177,8 +178,9 @@ std::optional<std::string> TForm1::RunOpenDialog(std::string_view filter,
 }
 
 void TForm1::SetSaveDialogFor(const ConversionMethod& method) {
-  SaveDialog1.Filter = FromUtf8(method.saveFilter);
-  SaveDialog1.DefaultExt = FromUtf8(method.defaultExtension);
+  const SaveDialogDesign& design = SaveDialogDesignFor(method);
+  SaveDialog1.Filter = FromUtf8(design.filter);
+  SaveDialog1.DefaultExt = FromUtf8(design.defaultExtension);
 }
 
 bool TForm1::RunSaveDialog() { return SaveDialog1.Execute(); }

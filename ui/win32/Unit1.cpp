@@ -6,6 +6,7 @@
 
 #include "Application.h"
 #include "DroppedFiles.h"
+#include "MethodDesigns.h"
 #include "ProgressWindow.h"
 #include "ShowMessage.h"
 #include "Unit2.h"
@@ -116,8 +117,9 @@ std::optional<std::string> TForm1::RunOpenDialog(std::string_view filter,
 }
 
 void TForm1::SetSaveDialogFor(const ConversionMethod& method) {
-  SaveDialog1.Filter = method.saveFilter;
-  SaveDialog1.DefaultExt = method.defaultExtension;
+  const SaveDialogDesign& design = SaveDialogDesignFor(method);
+  SaveDialog1.Filter = design.filter;
+  SaveDialog1.DefaultExt = design.defaultExtension;
 }
 
 void TForm1::ShowMessage(std::string_view text) { kolvarin::ShowMessage(text); }

@@ -20,6 +20,7 @@
 #include "FormDesign.h"
 #include "InjectedFaults.h"
 #include "MainWindowController.h"
+#include "Paths.h"
 #include "PlatformFiles.h"
 #include "TempDir.h"
 

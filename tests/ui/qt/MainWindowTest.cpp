@@ -27,9 +27,9 @@
 #include <gtest/gtest.h>
 
 #include "BuildForm.h"
-#include "ConversionMethod.h"
 #include "FormDesign.h"
 #include "Geometry.h"
+#include "MethodDesigns.h"
 #include "ModalDriver.h"
 #include "QtPrinting.h"
 #include "TempDir.h"
@@ -452,7 +452,7 @@ TEST(FileDialogListingTest, TheTypeColumnNamesOurKinds) {
   EXPECT_NE(kinds.value("notes.kolvarin-unknown"), "SASデータファイル");
 
   TSaveDialog save;
-  save.Filter = FromUtf8(kConversionMethods[1].saveFilter);
+  save.Filter = FromUtf8(kSaveDialogDesigns[1].filter);
   save.InitialDir = QString::fromStdString(dir.path());
   EXPECT_EQ(ListedKinds(save, 1).value("a.dat"), "タブ区切りファイル");
   EXPECT_TRUE(watch.Opened().isEmpty()) << watch.Opened().join(' ').toStdString();

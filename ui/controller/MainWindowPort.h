@@ -5,20 +5,15 @@
 #include <string>
 #include <string_view>
 
-#include "ConversionMethod.h"
+#include "CommandPort.h"
 #include "ProgressDisplay.h"
 
 namespace kolvarin {
 
-// The primitives a toolkit's main window offers the controller and the command: its controls, its
-// dialogs, its progress window and its event loop. Paths are the bytes the file system gets;
-// texts are UTF-8. None of them touches a file.
-class MainWindowPort {
+// The primitives a toolkit's main window offers the controller, beyond what the command sees:
+// the edits written, the open dialog, the About box, its progress window and its event loop.
+class MainWindowPort : public CommandPort {
  public:
-  // The method list, and the two edits with the files chosen.
-  virtual std::string MethodText() const = 0;  // the selected method, or empty
-  virtual std::string DataFilePath() const = 0;
-  virtual std::string DefinitionFilePath() const = 0;
   virtual void ShowDataFilePath(const std::string& path) = 0;
   virtual void ShowDefinitionFilePath(const std::string& path) = 0;
 
@@ -26,11 +21,6 @@ class MainWindowPort {
   // the path chosen, or nothing when cancelled.
   virtual std::optional<std::string> RunOpenDialog(std::string_view filter,
                                                    const std::string& folder) = 0;
-  // The save dialog's filter (and default extension) for the method, set before it runs.
-  virtual void SetSaveDialogFor(const ConversionMethod& method) = 0;
-  virtual bool RunSaveDialog() = 0;  // true when the user confirmed a file name
-  virtual std::string SavePath() const = 0;
-  virtual void ShowMessage(std::string_view text) = 0;  // modal; returns once dismissed
   virtual void ShowAboutBox() = 0;
 
   // Disables the window's controls, not its frame, so that it can still be closed, and shows the

@@ -1,0 +1,171 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+#include <vector>
+
+#include "HostCalls.h"
+#include "InjectedFaults.h"
+#include "PlatformFiles.h"
+
+namespace kolvarin::platform {
+
+using faults::Faulted;
+
+namespace {
+
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+bool NoAttributesHere(int error) { return error == ENOTSUP || error == ENODATA; }
+
+// A drive that stores no permissions (FAT, exFAT, many FUSE file systems) refuses to change them:
+// vfat with EPERM, others with ENOSYS or ENOTSUP. The file then keeps what the kernel gave it as a
+// new file there, which is no wider than any new file there.
+bool Unstorable(int error) { return error == EPERM || error == ENOSYS || error == ENOTSUP; }
+
+// The owning group's entry of an access ACL in the kernel's form: a 4-byte header, then entries
+// of a 16-bit tag, 16-bit rights and a 32-bit id, little-endian.
+constexpr std::size_t kAclHeader = 4;
+constexpr std::size_t kAclEntry = 8;
+constexpr unsigned kAclGroupObject = 0x04;
+
+void ClearOwningGroupsRights(std::vector<char>& acl) {
+  for (std::size_t at = kAclHeader; at + kAclEntry <= acl.size(); at += kAclEntry) {
+    const unsigned tag = static_cast<unsigned char>(acl[at]) |
+                         static_cast<unsigned>(static_cast<unsigned char>(acl[at + 1])) << 8;
+    if (tag == kAclGroupObject) acl[at + 2] = acl[at + 3] = 0;
+  }
+}
+
+// The old file's own extended attributes (user.*) and its access ACL, as cp --preserve=all keeps
+// them; the system's and the security modules' others stay as the new file has them. Where the
+// new file could not keep the old group, that group's rights in the ACL go to nobody. False when
+// one could not be read or set.
+bool CopyAttributes(int fd, const std::string& model, bool groupKept) {
+  std::vector<char> names;
+  for (;;) {
+    const ssize_t size =
+        Faulted(faults::Call::kListAttributes) ? -1 : ::listxattr(model.c_str(), nullptr, 0);
+    if (size < 0) return NoAttributesHere(errno);  // a file system without them: none to copy
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t listed = ::listxattr(model.c_str(), names.data(), names.size());
+    if (listed >= 0) {
+      names.resize(static_cast<std::size_t>(listed));
+      break;
+    }
+    if (errno != ERANGE) return NoAttributesHere(errno);  // ERANGE: one was added meanwhile
+  }
+  std::vector<char> value;
+  for (std::size_t at = 0; at < names.size();) {
+    const char* name = names.data() + at;
+    const std::string_view view(name);
+    at += view.size() + 1;
+    if (!view.starts_with("user.") && view != kAccessAcl) continue;
+    ssize_t size = ::getxattr(model.c_str(), name, nullptr, 0);
+    if (size >= 0) {
+      value.resize(static_cast<std::size_t>(size));
+      size = ::getxattr(model.c_str(), name, value.data(), value.size());
+    }
+    if (size < 0) {
+      if (errno == ENODATA) continue;  // removed meanwhile
+      return false;
+    }
+    value.resize(static_cast<std::size_t>(size));
+    if (view == kAccessAcl && !groupKept) ClearOwningGroupsRights(value);
+    if (Faulted(faults::Call::kSetAttribute) ||
+        ::fsetxattr(fd, name, value.data(), value.size(), 0) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The old file, held by a descriptor for as long as its rights are read, so that they are all the
+// same file's, whatever is renamed meanwhile. `model` is the file the kernel reached, no link:
+// one put in its place since is refused. Its attributes are read through /proc's view of the
+// descriptor, which O_PATH allows; without /proc, by name.
+class ModelFile {
+ public:
+  explicit ModelFile(const std::string& model)
+      : fd_(Usable(model) ? ::open(model.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1) {
+    const std::string link = ProcPathOf(fd_);
+    path_ = fd_ >= 0 && ::access(link.c_str(), F_OK) == 0 ? link : model;
+  }
+  ~ModelFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ModelFile(const ModelFile&) = delete;
+  ModelFile& operator=(const ModelFile&) = delete;
+
+  bool Stat(struct stat& status) const { return fd_ >= 0 && ::fstat(fd_, &status) == 0; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+}  // namespace
+
+bool GivePermissions(FileHandle file, const std::string& model) {
+  const int fd = Descriptor(file);
+  const ModelFile held(model);
+  struct stat old {};
+  if (!held.Stat(old)) return false;
+  // An ACL the new file took from its folder's default is not the old file's.
+  if (::fremovexattr(fd, kAccessAcl) != 0 && !NoAttributesHere(errno)) return false;
+  // Owner first: changing it may clear the set-user-ID bits that the mode then restores. Only
+  // the superuser may give a file away, and only a member may give it a group, so a refusal here
+  // is ordinary.
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  }
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return false;
+  const bool groupKept = now.st_gid == old.st_gid;
+  mode_t mode = old.st_mode & 07777;
+  // As cp drops them: a copy is no program that runs as someone else.
+  if (now.st_uid != old.st_uid) mode &= ~mode_t{S_ISUID | S_ISGID};
+  // The old group's rights are not given to the group the new file has instead.
+  if (!groupKept) mode &= ~mode_t{S_ISGID | S_IRWXG};
+  // The mode before the ACL, which then sets the group's bits to its mask, as the old file has.
+  if (Faulted(faults::Call::kChangeMode) || ::fchmod(fd, mode) != 0) {
+    if (!Unstorable(errno)) return false;
+  }
+  return CopyAttributes(fd, held.Path(), groupKept);
+}
+
+Creation GiveNewFileRights(FileHandle file, const std::string& probe) {
+  if (!Usable(probe)) return Creation::kFailed;
+  // Made as any new file is, so that the umask and the folder's default ACL apply to it, and
+  // removed at once: an empty file of a hidden name, for a moment.
+  const int made = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (made < 0) return CreationFailure(errno);
+  struct stat status {};
+  const bool known = ::fstat(made, &status) == 0;
+  std::vector<char> acl;
+  ssize_t size = ::fgetxattr(made, kAccessAcl, nullptr, 0);
+  if (size > 0) {
+    acl.resize(static_cast<std::size_t>(size));
+    size = ::fgetxattr(made, kAccessAcl, acl.data(), acl.size());
+  }
+  const bool noAcl = size < 0 && NoAttributesHere(errno);
+  ::unlink(probe.c_str());
+  ::close(made);
+  if (!known || (size < 0 && !noAcl)) return Creation::kFailed;
+  const int fd = Descriptor(file);
+  if (Faulted(faults::Call::kChangeMode) || ::fchmod(fd, status.st_mode & 07777) != 0) {
+    if (!Unstorable(errno)) return Creation::kFailed;
+  }
+  if (size >= 0 &&
+      (Faulted(faults::Call::kSetAttribute) ||
+       ::fsetxattr(fd, kAccessAcl, acl.data(), static_cast<std::size_t>(size), 0) != 0)) {
+    return Creation::kFailed;
+  }
+  return Creation::kCreated;
+}
+
+}  // namespace kolvarin::platform

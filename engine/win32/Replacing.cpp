@@ -1,0 +1,194 @@
+#include <windows.h>
+
+#include <string>
+
+#include "HostCalls.h"
+#include "InjectedFaults.h"
+#include "PlatformFiles.h"
+#include "WideText.h"
+
+namespace kolvarin::platform {
+
+using faults::Faulted;
+
+bool RemoveOnClose(HANDLE handle, bool remove) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = remove ? TRUE : FALSE;
+  return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
+// Windows has no unnamed files; the hidden file that removes itself serves instead.
+NewFile CreateUnnamedBeside(const std::string&) { return {kNoFile, Creation::kUnsupported}; }
+
+NewFile CreatePrivately(const std::string& path) {
+  std::wstring wide;
+  if (!Wide(path, wide)) return {};
+  // Others may not open it while it is marked for removal, so it is as private as the folder's
+  // files can be; it takes the old file's attributes and security only on replacing it.
+  const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, kShareAll, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    switch (::GetLastError()) {
+      case ERROR_FILE_EXISTS:
+      case ERROR_ALREADY_EXISTS:
+        return {kNoFile, Creation::kNameTaken};
+      case ERROR_ACCESS_DENIED:
+      case ERROR_WRITE_PROTECT:
+        return {kNoFile, Creation::kFolderRefuses};
+      default:
+        return {kNoFile, Creation::kFailed};
+    }
+  }
+  if (!RemoveOnClose(handle, true)) {
+    ::CloseHandle(handle);
+    ::DeleteFileW(wide.c_str());
+    return {kNoFile, Creation::kFailed};
+  }
+  return {Wrap(handle), Creation::kCreated};
+}
+
+Creation NameFile(FileHandle, const std::string&) { return Creation::kFailed; }
+
+std::string FollowLinks(const std::string& path) {
+  std::wstring wide;
+  if (!Wide(path, wide)) return path;
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return path;
+  }
+  const HANDLE handle = OpenPath(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (handle == INVALID_HANDLE_VALUE) return path;
+  std::wstring target(MAX_PATH, L'\0');
+  DWORD length =
+      ::GetFinalPathNameByHandleW(handle, target.data(), static_cast<DWORD>(target.size()), 0);
+  if (length >= target.size()) {
+    target.resize(length + 1);
+    length =
+        ::GetFinalPathNameByHandleW(handle, target.data(), static_cast<DWORD>(target.size()), 0);
+  }
+  ::CloseHandle(handle);
+  if (length == 0 || length >= target.size()) return path;
+  target.resize(length);
+  return Utf8(target);
+}
+
+bool CanWriteExisting(const std::string& path) {
+  // A program that holds the file for a moment (a scanner) is waited for, as the replace waits.
+  const auto opens = [&path](DWORD access) {
+    return Retrying(
+        [&] {
+          const HANDLE handle = OpenPath(path, access, OPEN_EXISTING);
+          if (handle == INVALID_HANDLE_VALUE) return false;
+          ::CloseHandle(handle);
+          return true;
+        },
+        Held);
+  };
+  if (!opens(GENERIC_WRITE)) return false;
+  // One that holds it without delete sharing for good (a spreadsheet showing it) would make the
+  // replacement fail at the very end; it is refused before anything is converted instead.
+  return opens(DELETE) || ::GetLastError() != ERROR_SHARING_VIOLATION;
+}
+
+// Windows has no such folders; what refuses a replace there is waited for or reported by it.
+bool FolderLetsReplace(const std::string&) { return true; }
+
+bool PrepareToReplace(FileHandle file, const std::string& model) {
+  bool known = false;
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = AttributesFor(model, known);
+  return known && ::SetFileInformationByHandle(Handle(file), FileBasicInfo, &basic, sizeof basic) &&
+         RemoveOnClose(Handle(file), false);
+}
+
+namespace {
+
+bool Replace(const std::wstring& to, const std::wstring& from, const std::wstring& backup) {
+  if (Faulted(faults::Call::kReplace)) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) ::MoveFileW(to.c_str(), backup.c_str());
+    ::SetLastError(error);
+    return false;
+  }
+  // The old file keeps its security descriptor and creation time, and goes under the backup name
+  // first, so that every failure leaves both files under names we know.
+  return ::ReplaceFileW(to.c_str(), from.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
+                        nullptr, nullptr) != 0;
+}
+
+// Retried as the replace is: a scanner may hold the backup it has just seen appear.
+bool DeleteBackup(const std::wstring& backup) {
+  return Retrying(
+      [&] {
+        return (!Faulted(faults::Call::kDeleteBackup) && ::DeleteFileW(backup.c_str())) ||
+               ::GetLastError() == ERROR_FILE_NOT_FOUND;
+      },
+      Transient);
+}
+
+}  // namespace
+
+bool RenameOver(const std::string& from, const std::string& to) {
+  std::wstring wideFrom, wideTo;
+  if (!Wide(from, wideFrom) || !Wide(to, wideTo)) return false;
+  if (::GetFileAttributesW(wideTo.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
+    // No old file to keep: a plain rename, which fails should one appear meanwhile, and waits
+    // for a program that holds the new file for a moment.
+    return Retrying(
+        [&] {
+          return !Faulted(faults::Call::kMove) &&
+                 ::MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+        },
+        Transient);
+  }
+  // Beside the temporary file and named after it: hidden by its dot, and ours.
+  const std::wstring backup = wideFrom + L"-old";
+  // ERROR_UNABLE_TO_MOVE_REPLACEMENT and the transient errors leave both files under their names,
+  // and the latter are tried again.
+  return Retrying(
+      [&] {
+        if (Replace(wideTo, wideFrom, backup)) {
+          // The new output is in place whatever happens to the backup: one that stays is a whole
+          // copy of the old output, hidden beside it, which the user may delete.
+          DeleteBackup(backup);
+          return true;
+        }
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+          // The old file went under the backup name, the new one could not follow: back it goes.
+          // Should that fail too, the old output stays whole under the backup name.
+          if (!Faulted(faults::Call::kMoveBack)) {
+            ::MoveFileExW(backup.c_str(), wideTo.c_str(), MOVEFILE_WRITE_THROUGH);
+          }
+          ::SetLastError(error);  // never transient: the replace ends here
+        }
+        return false;
+      },
+      Transient);
+}
+
+void RemoveFile(const std::string& path) {
+  std::wstring wide;
+  if (!Wide(path, wide)) return;
+  Retrying(
+      [&] {
+        // A temporary file that took the old output's read-only attribute cannot be deleted
+        // with it.
+        const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+          ::SetFileAttributesW(wide.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+        }
+        return (!Faulted(faults::Call::kRemove) && ::DeleteFileW(wide.c_str()) != 0) ||
+               ::GetLastError() == ERROR_FILE_NOT_FOUND;
+      },
+      Transient);
+}
+
+// NTFS logs a rename in its journal; there is no folder to sync.
+bool SyncFolderOf(const std::string&) { return true; }
+
+}  // namespace kolvarin::platform
