@@ -40,6 +40,22 @@ def click(x, y):
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
 
 
+def cancel(windows, process, title, button):
+    """Clicks the window's button and waits for the program to end. A click that came before the
+    window took input (seen once in CI, on a loaded machine) is made again, and said."""
+    for attempt in range(3):
+        window = next((w for w in windows.read() if w["title"] == title), None)
+        if window is not None and button in window["buttons"]:
+            click(*window["buttons"][button])
+        try:
+            process.wait(10)
+            return
+        except subprocess.TimeoutExpired:
+            print("still running 10 s after the click on %s (attempt %d)" % (button, attempt + 1))
+    process.kill()
+    sys.exit("FAILED: %s did not end the program" % button)
+
+
 def language(windows):
     setup = subprocess.Popen(["wine", PROGRAM], stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL)
@@ -48,8 +64,7 @@ def language(windows):
         sys.exit("FAILED: the language window says %r" % language["labels"])
     print("the setup program's language window: %r, %r" % (language["title"],
                                                           language["labels"]))
-    click(*language["buttons"]["Cancel"])
-    setup.wait(30)
+    cancel(windows, setup, LANGUAGE_TITLE, "Cancel")
 
 
 def uninstaller(windows):
@@ -62,8 +77,7 @@ def uninstaller(windows):
         sys.exit("FAILED: the uninstaller's buttons read %r" % list(page["buttons"]))
     print("the uninstaller, in the language chosen at install: %r, buttons %r" % (
         page["title"], list(page["buttons"])))
-    click(*page["buttons"]["キャンセル"])
-    uninstaller.wait(30)
+    cancel(windows, uninstaller, page["title"], "キャンセル")
 
 
 windows = Windows()

@@ -53,6 +53,9 @@ inline constexpr std::string_view kDefinitionFileFilter =
 inline constexpr std::string_view kOpenDialogFilter = "SASデータファイル(*.dat)|*.dat";
 inline constexpr std::string_view kSaveDialogFilter = "csvファイル|*.csv";
 inline constexpr std::string_view kSaveDialogDefaultExt = "csv";
+// The controls disabled while a job runs, so that nothing reaches them; the frame stays enabled.
+inline constexpr std::string_view kBusyControls[] = {"Edit1",   "Edit2",   "Button1",  "Button2",
+                                                     "Button3", "Button4", "ComboBox1"};
 // Both file buttons say "選択"; a screen reader tells them apart by these.
 inline constexpr std::string_view kChooseDataFileDescription = "SASデータファイルを選択";
 inline constexpr std::string_view kChooseDefinitionFileDescription = "データ定義ファイルを選択";

@@ -10,10 +10,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include <algorithm>
-#include <vector>
-
 #include "Controls.h"
+#include "DesignRules.h"
 #include "Font.h"
 #include "Panel.h"
 
@@ -51,9 +49,15 @@ QWidget* Build(QWidget* parent, const ComponentDesign& design) {
                          design.height);
   };
   switch (design.kind) {
-    case ComponentKind::kLabel:
-      return PlaceLabel(parent, name.c_str(), FromUtf8(design.text), design.left, design.top,
-                        design.width);
+    case ComponentKind::kLabel: {
+      auto* label = place.operator()<QLabel>();
+      label->setText(FromUtf8(design.text));
+      const QSize text = label->sizeHint();
+      const Extent extent =
+          LabelExtent({design.width, design.height}, {text.width(), text.height()});
+      label->resize(extent.width, extent.height);
+      return label;
+    }
     case ComponentKind::kEdit: {
       auto* edit = place.operator()<QLineEdit>();
       edit->setReadOnly(design.readOnly);
@@ -70,7 +74,7 @@ QWidget* Build(QWidget* parent, const ComponentDesign& design) {
     case ComponentKind::kComboBox: {
       auto* combo = place.operator()<QComboBox>();
       combo->setEditable(false);
-      combo->addItems(FromUtf8(design.text).split('\n'));
+      for (const std::string_view item : ListItems(design)) combo->addItem(FromUtf8(item));
       combo->setCurrentIndex(-1);
       return combo;
     }
@@ -120,16 +124,15 @@ BuiltForm::BuiltForm(QWidget& form, const FormDesign& design) {
   form.setFixedSize(design.clientWidth, design.clientHeight);
   if (!design.centred) form.move(design.left, design.top);
 
-  std::vector<std::pair<int, QWidget*>> tabStops;
   for (const ComponentDesign& component : design.components) {
     QWidget* parent = component.parent.empty() ? &form : widgets_.at(std::string(component.parent));
-    QWidget* widget = Build(parent, component);
-    widgets_[std::string(component.name)] = widget;
-    if (component.tabOrder >= 0) tabStops.emplace_back(component.tabOrder, widget);
+    widgets_[std::string(component.name)] = Build(parent, component);
   }
-  std::sort(tabStops.begin(), tabStops.end());
-  for (std::size_t i = 1; i < tabStops.size(); ++i) {
-    QWidget::setTabOrder(tabStops[i - 1].second, tabStops[i].second);
+  QWidget* previous = nullptr;
+  for (const std::size_t stop : TabStops(design)) {
+    QWidget* widget = widgets_.at(std::string(design.components[stop].name));
+    if (previous != nullptr) QWidget::setTabOrder(previous, widget);
+    previous = widget;
   }
 }
 

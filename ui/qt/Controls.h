@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QLabel>
-#include <QString>
 #include <QWidget>
 
 namespace kolvarin {
@@ -14,10 +12,5 @@ Widget* Place(QWidget* parent, const char* name, int left, int top, int width, i
   widget->setGeometry(left, top, width, height);
   return widget;
 }
-
-// A label 12 pixels high and as wide as given or, should its text need more, as high and as wide
-// as its text: a label sizes itself to its text, so a larger substitute font never cuts it short.
-QLabel* PlaceLabel(QWidget* parent, const char* name, const QString& text, int left, int top,
-                   int width);
 
 }  // namespace kolvarin

@@ -9,10 +9,6 @@
 
 namespace kolvarin {
 
-namespace {
-constexpr int kSteps = 1000;
-}
-
 TProgressWindow::TProgressWindow(QWidget* owner)
     : QDialog(owner, FlagsFor(ProgressWindowDesign().border)) {
   const BuiltForm built(*this, ProgressWindowDesign());
@@ -21,7 +17,7 @@ TProgressWindow::TProgressWindow(QWidget* owner)
   ProgressBar1 = built.Get<QProgressBar>("ProgressBar1");
   Label2 = built.Get<QLabel>("Label2");
   CancelButton = built.Get<QPushButton>("CancelButton");
-  ProgressBar1->setRange(0, kSteps);
+  ProgressBar1->setRange(0, ProgressDisplay::kSteps);
   ProgressBar1->setValue(0);
   connect(CancelButton, &QPushButton::clicked, this, &TProgressWindow::reject);
 }
@@ -32,18 +28,15 @@ void TProgressWindow::Display(const ProgressDisplay& display) {
   if (display.permille < 0) {
     ProgressBar1->setRange(0, 0);
   } else {
-    ProgressBar1->setRange(0, kSteps);
+    ProgressBar1->setRange(0, ProgressDisplay::kSteps);
     ProgressBar1->setValue(display.permille);
   }
-  cancellable_ = display.cancellable;
-  CancelButton->setEnabled(cancellable_ && !stopAsked_);
+  cancel_.SetCancellable(display.cancellable);
+  CancelButton->setEnabled(cancel_.CancelEnabled());
 }
 
 void TProgressWindow::reject() {
-  // Once the output is being put in place, nothing may stop it.
-  if (!cancellable_) return;
-  stopAsked_ = true;
-  CancelButton->setEnabled(false);
+  if (cancel_.Ask()) CancelButton->setEnabled(false);
 }
 
 }  // namespace kolvarin

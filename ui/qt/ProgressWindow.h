@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "CancelGate.h"
 #include "ProgressDisplay.h"
 
 class QLabel;
@@ -24,13 +25,12 @@ class TProgressWindow : public QDialog {
   QPushButton* CancelButton;
 
   void Display(const ProgressDisplay& display);
-  bool StopAsked() const { return stopAsked_; }
+  bool StopAsked() const { return cancel_.StopAsked(); }
 
   void reject() override;  // asks to stop; the conversion closes the window once it has
 
  private:
-  bool stopAsked_ = false;
-  bool cancellable_ = true;
+  CancelGate cancel_;
 };
 
 }  // namespace kolvarin

@@ -196,11 +196,8 @@ void TForm1::ShowAboutBox() {
 void TForm1::SetBusy(bool busy) {
   // The controls disabled, not filtered: no press reaches one by any path, a screen reader's
   // included. The frame stays enabled, so that the window can be closed.
-  for (QWidget* control :
-       {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2), static_cast<QWidget*>(Button1),
-        static_cast<QWidget*>(Button2), static_cast<QWidget*>(Button3),
-        static_cast<QWidget*>(Button4), static_cast<QWidget*>(ComboBox1)}) {
-    control->setEnabled(!busy);
+  for (const std::string_view name : form1::kBusyControls) {
+    findChild<QWidget*>(FromUtf8(name), Qt::FindDirectChildrenOnly)->setEnabled(!busy);
   }
   // Over this window alone: the progress window keeps its arrow.
   if (busy) {

@@ -6,8 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "Controls.h"
 #include "FormDesign.h"
-#include "XpmPicture.h"
+#include "Panel.h"
+#include "Screen.h"
 
 namespace kolvarin {
 
@@ -67,17 +69,5 @@ class TForm {
   HWND tooltips_ = nullptr;
   bool waitCursor_ = false;
 };
-
-// Scales a length at 96 DPI to `dpi`.
-int Scale(int length, UINT dpi);
-
-// The text of a window, and setting it, in UTF-8.
-std::string TextOf(HWND window);
-void SetText(HWND window, std::string_view text);
-// The text of a combo box's item, from 0, in UTF-8.
-std::string ItemText(HWND combo, int index);
-
-// The picture an image component shows, stretched to its size; it must outlive the component.
-void SetPicture(HWND image, const XpmPicture& picture);
 
 }  // namespace kolvarin

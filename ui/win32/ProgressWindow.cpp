@@ -8,17 +8,13 @@
 
 namespace kolvarin {
 
-namespace {
-constexpr int kSteps = 1000;
-}
-
 TProgressWindow::TProgressWindow(HWND owner) : TForm(ProgressWindowDesign(), owner) {
   SetText(Handle(), Application() != nullptr ? Application()->Title : "kolvarin");
   Label1 = Component("Label1");
   ProgressBar1 = Component("ProgressBar1");
   Label2 = Component("Label2");
   CancelButton = Component("CancelButton");
-  ::SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, kSteps);
+  ::SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, ProgressDisplay::kSteps);
   CentreOverOwner();
 }
 
@@ -33,8 +29,8 @@ void TProgressWindow::Display(const ProgressDisplay& display) {
     ::SendMessageW(ProgressBar1, PBM_SETMARQUEE, busy, 0);
   }
   if (!busy) ::SendMessageW(ProgressBar1, PBM_SETPOS, static_cast<WPARAM>(display.permille), 0);
-  cancellable_ = display.cancellable;
-  ::EnableWindow(CancelButton, cancellable_ && !stopAsked_ ? TRUE : FALSE);
+  cancel_.SetCancellable(display.cancellable);
+  ::EnableWindow(CancelButton, cancel_.CancelEnabled() ? TRUE : FALSE);
 }
 
 void TProgressWindow::Click(HWND button) {
@@ -42,10 +38,7 @@ void TProgressWindow::Click(HWND button) {
 }
 
 void TProgressWindow::AskToStop() {
-  // Once the output is being put in place, nothing may stop it.
-  if (!cancellable_) return;
-  stopAsked_ = true;
-  ::EnableWindow(CancelButton, FALSE);
+  if (cancel_.Ask()) ::EnableWindow(CancelButton, FALSE);
 }
 
 }  // namespace kolvarin

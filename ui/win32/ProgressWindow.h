@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "CancelGate.h"
 #include "Form.h"
 #include "ProgressDisplay.h"
 
@@ -19,7 +20,7 @@ class TProgressWindow : public TForm {
   HWND CancelButton;
 
   void Display(const ProgressDisplay& display);
-  bool StopAsked() const { return stopAsked_; }
+  bool StopAsked() const { return cancel_.StopAsked(); }
 
  protected:
   void Click(HWND button) override;
@@ -28,8 +29,7 @@ class TProgressWindow : public TForm {
 
  private:
   void AskToStop();  // the conversion closes the window once it has stopped
-  bool stopAsked_ = false;
-  bool cancellable_ = true;
+  CancelGate cancel_;
   bool busy_ = false;
 };
 

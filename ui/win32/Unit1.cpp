@@ -131,8 +131,8 @@ void TForm1::ShowAboutBox() {
 void TForm1::SetBusy(bool busy) {
   // The controls disabled, not filtered: no click or key gets through, and the controller refuses
   // what comes by other ways. The frame stays enabled, so that the window can be closed.
-  for (const HWND control : {Edit1, Edit2, Button1, Button2, Button3, Button4, ComboBox1}) {
-    ::EnableWindow(control, busy ? FALSE : TRUE);
+  for (const std::string_view name : form1::kBusyControls) {
+    ::EnableWindow(Component(name), busy ? FALSE : TRUE);
   }
   ShowWaitCursor(busy);
 }

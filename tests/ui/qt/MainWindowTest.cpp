@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "BuildForm.h"
+#include "DesignedComponents.h"
 #include "FormDesign.h"
 #include "Geometry.h"
 #include "MethodDesigns.h"
@@ -70,17 +71,17 @@ const char* QtClassOf(ComponentKind kind) {
   }
 }
 
-// Each component of the design, the one statement of the window that both backends build.
-class MainWindowComponentTest : public ::testing::TestWithParam<ComponentDesign> {};
+// Each component as the window is meant to have it.
+class MainWindowComponentTest : public ::testing::TestWithParam<test::DesignedComponent> {};
 
 TEST_P(MainWindowComponentTest, HasItsKindPlaceAndText) {
-  const ComponentDesign& c = GetParam();
+  const test::DesignedComponent& c = GetParam();
   TForm1 form;
-  auto* widget = form.findChild<QWidget*>(QString::fromUtf8(c.name.data(), c.name.size()));
+  auto* widget = form.findChild<QWidget*>(QString::fromUtf8(c.name));
   ASSERT_NE(widget, nullptr);
   EXPECT_TRUE(widget->inherits(QtClassOf(c.kind))) << widget->metaObject()->className();
   test::ExpectDesignedGeometry(*widget, QRect(c.left, c.top, c.width, c.height));
-  EXPECT_EQ(TextOf(widget), QString::fromUtf8(c.text.data(), c.text.size()));
+  EXPECT_EQ(TextOf(widget), QString::fromUtf8(c.text));
   if (auto* button = qobject_cast<QPushButton*>(widget)) {
     EXPECT_FALSE(button->isDefault());
     EXPECT_FALSE(button->autoDefault());
@@ -89,8 +90,7 @@ TEST_P(MainWindowComponentTest, HasItsKindPlaceAndText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Form1, MainWindowComponentTest,
-                         ::testing::ValuesIn(Form1Design().components.begin(),
-                                             Form1Design().components.end()),
+                         ::testing::ValuesIn(test::kForm1Components),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MainWindowTest, WindowSettings) {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DesignedComponents.h"
 #include "DialogSteps.h"
 #include "FileDialogs.h"
 #include "PipeFeeder.h"
@@ -158,7 +159,7 @@ TEST_F(MainWindowTest, FontIsTwelvePixelShiftJisPGothic) {
 
 TEST_F(MainWindowTest, ComponentsStandWhereDesigned) {
   std::printf("at %u DPI\n", ::GetDpiForWindow(Form1->Handle()));
-  // The design, the one statement of the window that both backends build.
+  // As the window is meant to have them.
   struct Expected {
     HWND control;
     const wchar_t* windowClass;
@@ -166,7 +167,7 @@ TEST_F(MainWindowTest, ComponentsStandWhereDesigned) {
     std::wstring text;
   };
   std::vector<Expected> components;
-  for (const ComponentDesign& design : Form1Design().components) {
+  for (const test::DesignedComponent& design : test::kForm1Components) {
     const wchar_t* windowClass = design.kind == ComponentKind::kLabel    ? L"Static"
                                  : design.kind == ComponentKind::kEdit   ? L"Edit"
                                  : design.kind == ComponentKind::kButton ? L"Button"
@@ -176,6 +177,15 @@ TEST_F(MainWindowTest, ComponentsStandWhereDesigned) {
         {Form1->Component(design.name), windowClass, design.left, design.top, design.width,
          design.height,
          design.kind == ComponentKind::kComboBox ? std::wstring() : platform::Utf16(design.text)});
+    if (design.kind == ComponentKind::kComboBox) {
+      const HWND combo = Form1->Component(design.name);
+      std::string items;
+      for (int i = 0; i < ::SendMessageW(combo, CB_GETCOUNT, 0, 0); ++i) {
+        if (i != 0) items += '\n';
+        items += ItemText(combo, i);
+      }
+      EXPECT_EQ(items, design.text);
+    }
   }
   for (const Expected& expected : components) {
     SCOPED_TRACE(::testing::PrintToString(platform::Utf8(expected.text)));
