@@ -2,6 +2,7 @@
 
 #include "BufferedFields.h"
 #include "FieldLayout.h"
+#include "VectorPaths.h"
 #include "WholeRecords.h"
 
 namespace kolvarin {
@@ -19,6 +20,25 @@ void ConvertField(TextStream& data, TextStream& output, int width, char separato
   output.PutChar(separator);
 }
 
+// Every record, whole records first where `wholeRecords` takes them (it returns where it left the
+// record, as WholeRecords::Convert does), the rest field by field.
+template <typename WholeRecordsStep>
+void ConvertEach(TextStream& data, TextStream& output, const FieldLayout& layout, char separator,
+                 WholeRecordsStep wholeRecords) {
+  // Once the output has failed, the rest of the data would be converted for nothing.
+  while (!output.WriteFailed() && !data.AtEnd()) {
+    std::size_t next = wholeRecords();
+    if (next == WholeRecords::kWholeRecord) continue;
+    while (next < layout.count) {
+      if constexpr (kVectorPaths)
+        next = ConvertBufferedFields(data, output, layout, next, separator);
+      if (next < layout.count) ConvertField(data, output, layout.widths[next++], separator);
+    }
+    data.GetChar();  // the byte that ends the record
+    output.PutChar('\n');
+  }
+}
+
 }  // namespace
 
 ConvertStatus ConvertRecords(TextStream& data, TextStream& output, TextStream& definition,
@@ -27,17 +47,12 @@ ConvertStatus ConvertRecords(TextStream& data, TextStream& output, TextStream& d
   definition.GetString(definitionLine, sizeof definitionLine);
   const FieldLayout layout = FieldLayout::FromDefinitionLine(definitionLine);
 
-  WholeRecords wholeRecords(layout, separator);
-  // Once the output has failed, the rest of the data would be converted for nothing.
-  while (!output.WriteFailed() && !data.AtEnd()) {
-    std::size_t next = wholeRecords.Convert(data, output);
-    if (next == WholeRecords::kWholeRecord) continue;
-    while (next < layout.count) {
-      next = ConvertBufferedFields(data, output, layout, next, separator);
-      if (next < layout.count) ConvertField(data, output, layout.widths[next++], separator);
-    }
-    data.GetChar();  // the byte that ends the record
-    output.PutChar('\n');
+  if constexpr (kVectorPaths) {
+    WholeRecords wholeRecords(layout, separator);
+    ConvertEach(data, output, layout, separator,
+                [&] { return wholeRecords.Convert(data, output); });
+  } else {
+    ConvertEach(data, output, layout, separator, [] { return std::size_t{0}; });
   }
 
   if (data.Stopped() || definition.Stopped() || output.Stopped()) return kConvertStopped;

@@ -9,4 +9,9 @@ namespace kolvarin {
 // it stored. `to` has room for `size` bytes and must not overlap `from`.
 std::size_t ApplyReadRules(const char* from, std::size_t size, char* to, bool& ended);
 
+// The same one byte at a time, storing from `to + out` on; returns the bytes stored in all. The
+// rules' definition, and what the vector code finishes a block with.
+std::size_t ApplyReadRulesByteByByte(const char* from, std::size_t size, char* to, std::size_t out,
+                                     bool& ended);
+
 }  // namespace kolvarin

@@ -15,20 +15,12 @@ namespace kolvarin::platform {
 
 using faults::Faulted;
 
-namespace {
-
-void WaitIfSlowed(const std::string& path) {
-  if (const int delay = faults::DelayOfOpening(NameOf(path))) ::poll(nullptr, 0, delay);
-}
-
-}  // namespace
-
 // Opened without waiting for a FIFO's other end, then made to block as any file does: reads wait
 // in WaitReadable, which a stop can end. Writing a FIFO that has no reader yet fails with ENXIO
 // until one comes, so that is waited for here, looking at `stop` now and then.
 FileHandle OpenFile(const std::string& path, int flags, const std::atomic<bool>* stop) {
   if (!Usable(path)) return kNoFile;
-  WaitIfSlowed(path);
+  faults::PauseBeforeOpening(NameOf(path));
   const int nonBlocking = (flags & O_ACCMODE) == O_RDONLY || stop != nullptr ? O_NONBLOCK : 0;
   int fd;
   while ((fd = ::open(path.c_str(), flags | nonBlocking | O_CLOEXEC, 0666)) < 0) {
@@ -112,9 +104,7 @@ std::int64_t FileSize(FileHandle file) {
 }
 
 bool SyncFile(FileHandle file) {
-  if (const int delay = faults::DelayOf(faults::Call::kSlowSync)) {
-    ::poll(nullptr, 0, delay);
-  }
+  faults::PauseBefore(faults::Call::kSlowSync);
   return !Faulted(faults::Call::kSync) && ::fsync(Descriptor(file)) == 0;
 }
 

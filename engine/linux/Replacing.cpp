@@ -129,9 +129,7 @@ bool CanWriteExisting(const std::string& path) {
 bool PrepareToReplace(FileHandle, const std::string&) { return true; }
 
 bool RenameOver(const std::string& from, const std::string& to) {
-  if (const int delay = faults::DelayOf(faults::Call::kSlowRename)) {
-    ::poll(nullptr, 0, delay);
-  }
+  faults::PauseBefore(faults::Call::kSlowRename);
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "HostCalls.h"
 #include "InjectedFaults.h"
+#include "Paths.h"
 #include "PlatformFiles.h"
 #include "WideText.h"
 
@@ -53,11 +54,13 @@ HANDLE OpenPath(const std::string& path, DWORD access, DWORD disposition, DWORD 
 
 // A directory cannot be opened without backup semantics, so both opens fail for one.
 FileHandle OpenForReading(const std::string& path) {
+  faults::PauseBeforeOpening(NameOf(path));
   return Wrap(OpenPath(path, GENERIC_READ, OPEN_EXISTING));
 }
 
 // A pipe's server that is not listening yet refuses at once; nothing waits here.
 FileHandle OpenForWriting(const std::string& path, const std::atomic<bool>*) {
+  faults::PauseBeforeOpening(NameOf(path));
   // Emptied rather than created anew, so that the file keeps its attributes.
   const HANDLE handle = OpenPath(path, GENERIC_WRITE, OPEN_ALWAYS);
   if (handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) == FILE_TYPE_DISK &&
@@ -122,7 +125,8 @@ std::int64_t FileSize(FileHandle file) {
 }
 
 bool SyncFile(FileHandle file) {
-  return !Faulted(faults::Call::kFlush) && ::FlushFileBuffers(Handle(file)) != 0;
+  faults::PauseBefore(faults::Call::kSlowSync);
+  return !Faulted(faults::Call::kSync) && ::FlushFileBuffers(Handle(file)) != 0;
 }
 
 // Windows writes a file's cached bytes out on its own and has no call to hurry a part of them.

@@ -4,6 +4,7 @@
 
 #include "HostCalls.h"
 #include "InjectedFaults.h"
+#include "Paths.h"
 #include "PlatformFiles.h"
 #include "WideText.h"
 
@@ -74,6 +75,7 @@ std::string FollowLinks(const std::string& path) {
 }
 
 bool CanWriteExisting(const std::string& path) {
+  faults::PauseBeforeOpening(NameOf(path));
   // A program that holds the file for a moment (a scanner) is waited for, as the replace waits.
   const auto opens = [&path](DWORD access) {
     return Retrying(
@@ -130,6 +132,7 @@ bool DeleteBackup(const std::wstring& backup) {
 }  // namespace
 
 bool RenameOver(const std::string& from, const std::string& to) {
+  faults::PauseBefore(faults::Call::kSlowRename);
   std::wstring wideFrom, wideTo;
   if (!Wide(from, wideFrom) || !Wide(to, wideTo)) return false;
   if (::GetFileAttributesW(wideTo.c_str()) == INVALID_FILE_ATTRIBUTES) {

@@ -111,14 +111,7 @@ class Generator {
 class ConvertRecordsPropertyTest
     : public ::testing::TestWithParam<std::tuple<ConverterPath, std::size_t>> {
  protected:
-  void SetUp() override {
-    test::ForceConverterPath(std::get<0>(GetParam()));
-    test::UseStreamBufferSize(std::get<1>(GetParam()));
-  }
-  void TearDown() override {
-    test::ForceConverterPath(ConverterPath::kWholeRecords);
-    test::UseStreamBufferSize(0);
-  }
+  const test::Switches switches_{std::get<0>(GetParam()), std::get<1>(GetParam())};
   std::size_t BufferSize() const {
     const std::size_t size = std::get<1>(GetParam());  // 0: the streams' own
     return size != 0 ? size : TextStream::kBufferSize;

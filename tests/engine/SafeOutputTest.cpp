@@ -550,7 +550,7 @@ TEST(FailedConversionTest, FirstFailedWriteStopsTheReadingOnEveryPath) {
   const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
   for (const ConverterPath path :
        {ConverterPath::kWholeRecords, ConverterPath::kFields, ConverterPath::kBytes}) {
-    test::ForceConverterPath(path);
+    const test::Switches switches(path);
     struct rlimit cut = saved;
     cut.rlim_cur = 1;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cut), 0);
@@ -565,7 +565,6 @@ TEST(FailedConversionTest, FirstFailedWriteStopsTheReadingOnEveryPath) {
     ASSERT_FALSE(window.progress.empty());
     EXPECT_LE(window.progress.back(), 2 * TextStream::kBufferSize) << static_cast<int>(path);
   }
-  test::ForceConverterPath(ConverterPath::kWholeRecords);
   std::signal(SIGXFSZ, previousHandler);
 }
 

@@ -85,7 +85,7 @@ TEST(ReadRulesOffsetTest, CrAndCtrlZAtEveryOffsetOnBothPaths) {
     return std::string(to.data(), ApplyReadRules(from.data(), raw.size(), to.data(), ended));
   };
   for (const bool plainRules : {false, true}) {
-    test::UsePlainReadRules(plainRules);
+    const test::Switches switches(ConverterPath::kWholeRecords, 0, plainRules);
     for (std::size_t at = 0; at <= 64; ++at) {
       SCOPED_TRACE(std::string(plainRules ? "plain" : "vector") + " rules, offset " +
                    std::to_string(at));
@@ -118,7 +118,6 @@ TEST(ReadRulesOffsetTest, CrAndCtrlZAtEveryOffsetOnBothPaths) {
       }
     }
   }
-  test::UsePlainReadRules(false);
 }
 
 class RecordingWatcher : public TextStream::Watcher {

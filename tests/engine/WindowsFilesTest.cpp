@@ -237,7 +237,7 @@ TEST(WindowsReplaceTest, EveryFailureKeepsTheOldOutputOrRetriesToTheNewOne) {
       {"a new output's rename refused for good", Call::kMove, ERROR_ACCESS_DENIED, kAlways, false,
        false},
       {"the rename of a new output fails", Call::kMove, ERROR_FILE_EXISTS, 1, false, false},
-      {"the temporary file's flush fails", Call::kFlush, ERROR_WRITE_FAULT, 1, true, false},
+      {"the temporary file's flush fails", Call::kSync, ERROR_WRITE_FAULT, 1, true, false},
       {"the temporary file's close fails", Call::kClose, ERROR_WRITE_FAULT, 1, true, false},
   };
   for (const auto& c : cases) {
@@ -410,7 +410,7 @@ TEST(WindowsReplaceTest, AFailedFlushOfAnInPlaceOutputIsAnError) {
   ASSERT_TRUE(output);
   ASSERT_FALSE(output->ReplacesByRename());
   output->Stream().PutChar('n');
-  const platform::faults::Injected fault(platform::faults::Call::kFlush, ERROR_WRITE_FAULT, 1);
+  const platform::faults::Injected fault(platform::faults::Call::kSync, ERROR_WRITE_FAULT, 1);
   EXPECT_FALSE(output->Commit());
   output->Close();
   EXPECT_EQ(FolderEntries(dir.path()), (Names{"other.csv", "out.csv"}));

@@ -17,17 +17,20 @@
 
 #include <gtest/gtest.h>
 
+#include "FakePort.h"
 #include "FormDesign.h"
 #include "InjectedFaults.h"
 #include "MainWindowController.h"
 #include "Paths.h"
 #include "PlatformFiles.h"
 #include "TempDir.h"
+#include "WaitTable.h"
 
 namespace kolvarin {
 namespace {
 
 using std::chrono::milliseconds;
+using test::FakePort;
 using test::FolderEntries;
 using test::OpenDescriptorCount;
 using test::ReadFileBytes;
@@ -36,102 +39,10 @@ using Names = std::vector<std::string>;
 using State = MainWindowController::State;
 using TimePoint = std::chrono::steady_clock::time_point;
 
-constexpr char kOld[] = "the old output\r\n";
-
-std::string ManyRecords(std::size_t bytes) {
-  std::string data;
-  while (data.size() < bytes) data += "AB 1.5\r\n";
-  return data;
-}
-
-// Runs a copy of the hook, which may clear itself.
-void Run(std::function<void()> hook) { hook(); }
-
-// Records what the controller asks of the window; time moves only while it handles events.
-class FakePort : public MainWindowPort {
- public:
-  std::string method = "sas->csv", data, definition, savePath;
-  std::vector<std::string> calls;  // dialogs, messages, the progress window and closing
-  TimePoint now{};
-  milliseconds elapsed() const {
-    return std::chrono::duration_cast<milliseconds>(now - TimePoint{});
-  }
-  // Runs once the clock has reached its time, from the event loop.
-  std::multimap<milliseconds, std::function<void()>> at;
-  std::function<void()> inSaveDialog, inMessage, inOpenDialog, inAbout;
-  bool stopAsked = false;
-  bool busy = false;
-  std::optional<milliseconds> progressOpenedAt, progressClosedAt;
-  std::vector<ProgressDisplay> displays;
-  std::vector<std::string> openDialogFolders;
-  std::optional<std::string> openDialogAnswer;
-  // The longest the window's thread went without handling events while a job ran, in real time.
-  std::chrono::steady_clock::duration longestGap{};
-  std::optional<std::chrono::steady_clock::time_point> lastEvents;
-
-  std::string MethodText() const override { return method; }
-  std::string DataFilePath() const override { return data; }
-  std::string DefinitionFilePath() const override { return definition; }
-  void ShowDataFilePath(const std::string& path) override { data = path; }
-  void ShowDefinitionFilePath(const std::string& path) override { definition = path; }
-  std::optional<std::string> RunOpenDialog(std::string_view, const std::string& folder) override {
-    openDialogFolders.push_back(folder);
-    if (inOpenDialog) Run(inOpenDialog);
-    return openDialogAnswer;
-  }
-  void SetSaveDialogFor(const ConversionMethod&) override {}
-  bool RunSaveDialog() override {
-    calls.push_back("save dialog");
-    if (inSaveDialog) Run(inSaveDialog);
-    return true;
-  }
-  std::string SavePath() const override { return savePath; }
-  void ShowMessage(std::string_view text) override {
-    calls.emplace_back(text);
-    if (inMessage) Run(inMessage);
-  }
-  void ShowAboutBox() override {
-    calls.push_back("about");
-    if (inAbout) Run(inAbout);
-  }
-  void SetBusy(bool on) override {
-    busy = on;
-    if (!on) lastEvents.reset();
-  }
-  void OpenProgressWindow() override {
-    calls.push_back("progress");
-    progressOpenedAt = elapsed();
-  }
-  std::function<void(const ProgressDisplay&)> onDisplay;
-  void ShowProgress(const ProgressDisplay& display) override {
-    displays.push_back(display);
-    if (onDisplay) onDisplay(display);
-  }
-  bool StopAskedInProgressWindow() const override { return stopAsked; }
-  void CloseProgressWindow() override {
-    calls.push_back("progress closed");
-    progressClosedAt = elapsed();
-  }
-  void HandleEventsFor(milliseconds time) override {
-    const auto real = std::chrono::steady_clock::now();
-    if (lastEvents) longestGap = std::max(longestGap, real - *lastEvents);
-    // A little real time too, for the job's thread to get on; the fake time runs far faster.
-    std::this_thread::sleep_for(milliseconds(1));
-    lastEvents = std::chrono::steady_clock::now();
-    now += time;
-    while (!at.empty() && at.begin()->first <= elapsed()) {
-      auto action = at.begin()->second;
-      at.erase(at.begin());
-      action();
-    }
-  }
-  void HideWindow() override {
-    calls.push_back("hidden");
-    hiddenAt = elapsed();
-  }
-  std::optional<milliseconds> hiddenAt;
-  void CloseWindow() override { calls.push_back("closed"); }
-};
+constexpr auto& kOld = test::kOldOutput;
+using test::ManyRecords;
+using test::WaitCase;
+using test::WaitTableTest;
 
 // Waits for jobs left behind, so that no test sees another's descriptors.
 void AwaitLeftJobs() {
@@ -336,85 +247,23 @@ TEST(MainWindowControllerRulesTest, ShortJobShowsNoProgressAndTheDialogStartsByT
   EXPECT_EQ(platform::FolderPart("x.dat"), "");
 }
 
-// Waits the window must outlive: each is cancelled one second after the press.
-struct WaitCase {
-  const char* name;
-  // Sets the case up in `dir`; may return an open descriptor the test closes at the end.
-  std::function<int(const TempDir& dir, FakePort& port)> arrange;
-};
-
-void PrintTo(const WaitCase& c, std::ostream* out) { *out << c.name; }
-
-class WaitTableTest : public ::testing::TestWithParam<WaitCase> {};
-
-int Fifo(const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0 ? -1 : -2; }
-
-TEST_P(WaitTableTest, TheWindowOutlivesTheWaitAndCancelKeepsTheOldOutput) {
-  std::signal(SIGPIPE, SIG_IGN);
-  TempDir dir;
-  FakePort port;
-  port.data = dir.Write("data.dat", ManyRecords(4096));
-  port.definition = dir.Write("layout.def", "213\n");
-  port.savePath = dir.Write("out.csv", kOld);
-  const int descriptors = OpenDescriptorCount();
-  const int held = GetParam().arrange(dir, port);
-  ASSERT_NE(held, -2);
-  const Names entries = FolderEntries(dir.path());
-  // A FIFO output has nothing to keep, and reading it would wait for a writer.
-  const bool regular = std::filesystem::is_regular_file(port.savePath);
-  const std::string outputBefore = regular ? ReadFileBytes(port.savePath) : "";
-  MainWindowController controller(port, [&port] { return port.now; });
-  using Real = std::chrono::steady_clock;
-  Real::time_point asked, told;
-  port.at.emplace(milliseconds(1000), [&] {
-    port.stopAsked = true;
-    asked = Real::now();
-  });
-  port.inMessage = [&] { told = Real::now(); };
-  const auto pressed = Real::now();
-
-  controller.Convert();
-  std::printf("%s: pressed to stop asked %.0f ms, stop asked to message %.0f ms\n", GetParam().name,
-              std::chrono::duration<double, std::milli>(asked - pressed).count(),
-              std::chrono::duration<double, std::milli>(told - asked).count());
-  platform::faults::SlowDownOpening("", 0);
-  platform::faults::Inject(platform::faults::Call::kSlowSync, 0);
-
-  ASSERT_TRUE(port.progressOpenedAt);
-  EXPECT_GE(*port.progressOpenedAt, milliseconds(500));
-  EXPECT_LT(*port.progressOpenedAt, milliseconds(650));
-  EXPECT_LT(port.longestGap, std::chrono::seconds(1)) << "the window's thread waited on a file";
-  ASSERT_FALSE(port.calls.empty());
-  EXPECT_EQ(port.calls.back(), "変換を中止しました");
-  ASSERT_FALSE(port.displays.empty());
-  EXPECT_EQ(port.displays.back().stage, progress_window::kStopping);
-  if (regular) {
-    EXPECT_EQ(ReadFileBytes(port.savePath), outputBefore);
+// The FIFOs' waits, Linux's own: a FIFO without its other end, or one that stalls.
+std::optional<std::function<void()>> Fifo(const std::string& path, int openFlags = -1,
+                                          std::string_view first = {}) {
+  std::signal(SIGPIPE, SIG_IGN);  // a reader that goes away is a failed write, not the end
+  if (::mkfifo(path.c_str(), 0600) != 0) return std::nullopt;
+  if (openFlags < 0) return std::function<void()>{};
+  const int held = ::open(path.c_str(), openFlags);
+  if (held < 0 || (!first.empty() && ::write(held, first.data(), first.size()) !=
+                                         static_cast<ssize_t>(first.size()))) {
+    return std::nullopt;
   }
-  EXPECT_EQ(FolderEntries(dir.path()), entries) << "something was left beside the output";
-  if (held >= 0) ::close(held);
-  EXPECT_EQ(OpenDescriptorCount(), descriptors);
-  EXPECT_EQ(controller.CurrentState(), State::kIdle);
+  return [held] { ::close(held); };
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Waits, WaitTableTest,
-    ::testing::Values(WaitCase{"SlowDataOpen",
-                               [](const TempDir&, FakePort&) {
-                                 platform::faults::SlowDownOpening("data.dat", 1500);
-                                 return -1;
-                               }},
-                      WaitCase{"SlowDefinitionOpen",
-                               [](const TempDir&, FakePort&) {
-                                 platform::faults::SlowDownOpening("layout.def", 1500);
-                                 return -1;
-                               }},
-                      WaitCase{"SlowOutputOpen",
-                               [](const TempDir&, FakePort&) {
-                                 platform::faults::SlowDownOpening("out.csv", 1500);
-                                 return -1;
-                               }},
-                      WaitCase{"DataFifoWithoutAWriter",
+    Fifos, WaitTableTest,
+    ::testing::Values(WaitCase{"DataFifoWithoutAWriter",
                                [](const TempDir& dir, FakePort& port) {
                                  port.data = dir.PathOf("data.fifo");
                                  return Fifo(port.data);
@@ -422,15 +271,12 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"StalledDataFifo",
                                [](const TempDir& dir, FakePort& port) {
                                  port.data = dir.PathOf("data.fifo");
-                                 if (Fifo(port.data) != -1) return -2;
-                                 return ::open(port.data.c_str(), O_RDWR);
+                                 return Fifo(port.data, O_RDWR);
                                }},
                       WaitCase{"StalledDefinitionFifo",
                                [](const TempDir& dir, FakePort& port) {
                                  port.definition = dir.PathOf("layout.fifo");
-                                 if (Fifo(port.definition) != -1) return -2;
-                                 const int writer = ::open(port.definition.c_str(), O_RDWR);
-                                 return ::write(writer, "21", 2) == 2 ? writer : -2;
+                                 return Fifo(port.definition, O_RDWR, "21");
                                }},
                       WaitCase{"OutputFifoWithoutAReader",
                                [](const TempDir& dir, FakePort& port) {
@@ -441,42 +287,9 @@ INSTANTIATE_TEST_SUITE_P(
                                [](const TempDir& dir, FakePort& port) {
                                  port.data = dir.Write("data.dat", ManyRecords(4 << 20));
                                  port.savePath = dir.PathOf("out.fifo");
-                                 if (Fifo(port.savePath) != -1) return -2;
-                                 return ::open(port.savePath.c_str(),
-                                               O_RDONLY | O_NONBLOCK);  // never reads
-                               }},
-                      WaitCase{"SlowSync",
-                               [](const TempDir&, FakePort&) {
-                                 platform::faults::Inject(platform::faults::Call::kSlowSync, 1500);
-                                 return -1;
+                                 return Fifo(port.savePath, O_RDONLY | O_NONBLOCK);  // never reads
                                }}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(PointOfNoReturnTest, OnceTheRenameHasBegunCancelIsDisabledAndTheNewOutputWhole) {
-  TempDir dir;
-  FakePort port;
-  const std::string data = ManyRecords(4096);
-  port.data = dir.Write("data.dat", data);
-  port.definition = dir.Write("layout.def", "213\n");
-  port.savePath = dir.Write("out.csv", kOld);
-  const platform::faults::Injected slowRename(platform::faults::Call::kSlowRename, 1500);
-  MainWindowController controller(port, [&port] { return port.now; });
-  // The user presses Cancel as soon as the window says it is saving and may no longer stop.
-  bool late = false;
-  port.onDisplay = [&](const ProgressDisplay& display) {
-    if (display.stage == progress_window::kSaving && !display.cancellable)
-      late = port.stopAsked = true;
-  };
-  controller.Convert();
-  EXPECT_TRUE(late);
-  ASSERT_FALSE(port.calls.empty());
-  EXPECT_EQ(port.calls.back(), "complete!");
-  std::string rows;
-  for (std::size_t i = 0; i < data.size() / 8; ++i) rows += "AB,,15,,\r\n";
-  EXPECT_EQ(ReadFileBytes(port.savePath), rows);
-  for (const ProgressDisplay& display : port.displays)
-    EXPECT_NE(display.stage, progress_window::kStopping);
-}
 
 TEST(FifoOutputTest, AReaderThatGoesAwayIsAFailedWrite) {
   std::signal(SIGPIPE, SIG_IGN);

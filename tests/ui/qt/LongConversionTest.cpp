@@ -311,7 +311,8 @@ TEST(HungOpenWindowTest, ClosingTheMainWindowEndsItWhateverTheJobWaitsOn) {
   TempDir dir;
   TForm1 form;
   ShowWithSmallInputs(form, dir);
-  platform::faults::SlowDownOpening("data.dat", 4000);
+  const platform::faults::LiftedAtEnd lifted;
+  platform::faults::HoldOpening("data.dat");
   using Clock = std::chrono::steady_clock;
   Clock::time_point closed;
   QString stage;
@@ -326,7 +327,6 @@ TEST(HungOpenWindowTest, ClosingTheMainWindowEndsItWhateverTheJobWaitsOn) {
             "the progress window");
   form.Button3->click();
   const auto took = Clock::now() - closed;
-  platform::faults::SlowDownOpening("", 0);
   std::printf("hung open: the window closed %.0f ms after it was asked to\n",
               std::chrono::duration<double, std::milli>(took).count());
   EXPECT_EQ(stage, "ファイルを開いています…");
@@ -334,6 +334,7 @@ TEST(HungOpenWindowTest, ClosingTheMainWindowEndsItWhateverTheJobWaitsOn) {
   EXPECT_FALSE(form.isVisible());
   // Within a second on an idle machine; this bound holds on a loaded one too.
   EXPECT_LT(took, std::chrono::milliseconds(2000));
+  platform::faults::Release();  // the share comes back
   for (int wait = 0; wait < 500 && Job::Running() > 0; ++wait) QTest::qWait(20);
   EXPECT_EQ(Job::Running(), 0) << "the job left behind never ended";
 }

@@ -1,10 +1,9 @@
 #include "BufferedFields.h"
 
+#include <immintrin.h>
+
 #include "EngineSwitches.h"
 #include "VectorSupport.h"
-
-#ifdef KOLVARIN_X86
-#include <immintrin.h>
 
 namespace kolvarin {
 
@@ -58,16 +57,3 @@ std::size_t ConvertBufferedFields(TextStream& data, TextStream& output, const Fi
 }
 
 }  // namespace kolvarin
-
-#else
-
-namespace kolvarin {
-
-std::size_t ConvertBufferedFields(TextStream&, TextStream&, const FieldLayout&, std::size_t first,
-                                  char) {
-  return first;
-}
-
-}  // namespace kolvarin
-
-#endif

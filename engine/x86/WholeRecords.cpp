@@ -9,6 +9,8 @@
 // result.
 #include "WholeRecords.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -53,13 +55,6 @@ std::size_t WholeRecords::ContinueAfter(const char* prefix, std::size_t length, 
   }
   return field;
 }
-
-}  // namespace kolvarin
-
-#ifdef KOLVARIN_X86
-#include <immintrin.h>
-
-namespace kolvarin {
 
 WholeRecords::WholeRecords(const FieldLayout& layout, char separator)
     : layout_(layout), separator_(separator) {
@@ -251,16 +246,3 @@ std::size_t WholeRecords::Convert(TextStream& data, TextStream& output) {
 }
 
 }  // namespace kolvarin
-
-#else
-
-namespace kolvarin {
-
-WholeRecords::WholeRecords(const FieldLayout& layout, char separator)
-    : layout_(layout), separator_(separator) {}
-
-std::size_t WholeRecords::Convert(TextStream&, TextStream&) { return 0; }
-
-}  // namespace kolvarin
-
-#endif

@@ -2,9 +2,6 @@
 
 // What the vector code shares: the one place that says which instructions the processor has, and
 // the one table that squeezes chosen bytes out of eight.
-#if defined(__x86_64__) || defined(__i386__)
-#define KOLVARIN_X86 1
-
 #include <immintrin.h>
 
 #include <array>
@@ -82,5 +79,3 @@ __attribute__((target("ssse3"), always_inline)) inline std::size_t Squeeze8(__m1
 }
 
 }  // namespace kolvarin::vector
-
-#endif

@@ -4,7 +4,7 @@
 namespace kolvarin::platform::faults {
 
 bool Faulted(Call) { return false; }
-int DelayOf(Call) { return 0; }
-int DelayOfOpening(const std::string&) { return 0; }
+void PauseBefore(Call) {}
+void PauseBeforeOpening(const std::string&) {}
 
 }  // namespace kolvarin::platform::faults

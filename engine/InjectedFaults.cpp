@@ -1,0 +1,120 @@
+// The file seam's faults, for test builds: what a test injected, answered to the seam's calls.
+#include "InjectedFaults.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace kolvarin::platform::faults {
+
+namespace {
+
+constexpr auto kCalls = static_cast<std::size_t>(Call::kCount);
+std::array<std::atomic<unsigned long>, kCalls> injected{};
+std::array<std::atomic<int>, kCalls> left{};  // kEvery: no end
+char slowName[256];
+std::atomic<int> slowOpenDelay{0};
+
+// What is held, and the releases that end the holds.
+std::mutex holdLock;
+std::condition_variable released;
+std::string heldOpening;
+std::array<bool, kCalls> heldCalls{};
+unsigned releases = 0;
+
+// Waits, with the lock held, until `held` says no more or a release comes, for kLongestHold.
+template <typename Held>
+void WaitWhileHeld(std::unique_lock<std::mutex>& lock, Held held) {
+  const unsigned release = releases;
+  released.wait_for(lock, std::chrono::milliseconds(kLongestHoldMilliseconds),
+                    [&] { return !held() || releases != release; });
+}
+
+// As the host's own calls report their errors.
+void SetHostError(unsigned long error) {
+#ifdef _WIN32
+  ::SetLastError(static_cast<DWORD>(error));
+#else
+  errno = static_cast<int>(error);
+#endif
+}
+
+}  // namespace
+
+void Inject(Call call, unsigned long error, int times) {
+  const auto index = static_cast<std::size_t>(call);
+  injected[index] = 0;
+  left[index] = times;
+  injected[index] = error;
+}
+
+void SlowDownOpening(const char* name, int milliseconds) {
+  slowOpenDelay.store(0);
+  std::snprintf(slowName, sizeof slowName, "%s", name);
+  slowOpenDelay.store(milliseconds, std::memory_order_release);
+}
+
+void HoldOpening(const char* name) {
+  const std::lock_guard lock(holdLock);
+  heldOpening = name;
+}
+
+void Hold(Call call) {
+  const std::lock_guard lock(holdLock);
+  heldCalls[static_cast<std::size_t>(call)] = true;
+}
+
+void Release() {
+  {
+    const std::lock_guard lock(holdLock);
+    heldOpening.clear();
+    heldCalls.fill(false);
+    ++releases;
+  }
+  released.notify_all();
+}
+
+void LiftAll() {
+  for (std::size_t i = 0; i < kCalls; ++i) Inject(static_cast<Call>(i), 0);
+  SlowDownOpening("", 0);
+  Release();
+}
+
+bool Faulted(Call call) {
+  const auto index = static_cast<std::size_t>(call);
+  const unsigned long error = injected[index];
+  if (error == 0) return false;
+  int times = left[index].load();
+  while (times > 0 && !left[index].compare_exchange_weak(times, times - 1)) {
+  }
+  if (times == 0) return false;
+  SetHostError(error);
+  return true;
+}
+
+void PauseBefore(Call call) {
+  const auto index = static_cast<std::size_t>(call);
+  if (const unsigned long delay = injected[index]) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  }
+  std::unique_lock lock(holdLock);
+  WaitWhileHeld(lock, [index] { return heldCalls[index]; });
+}
+
+void PauseBeforeOpening(const std::string& name) {
+  const int delay = slowOpenDelay.load(std::memory_order_acquire);
+  if (delay != 0 && name == slowName) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  std::unique_lock lock(holdLock);
+  WaitWhileHeld(lock, [&name] { return !heldOpening.empty() && heldOpening == name; });
+}
+
+}  // namespace kolvarin::platform::faults

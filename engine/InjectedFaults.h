@@ -1,0 +1,78 @@
+#pragma once
+
+#include <string>
+
+namespace kolvarin::platform::faults {
+
+// Calls of the file seam that tests make fail as a sick disk, a full file system or another
+// program's lock would, in one vocabulary for both hosts; each host asks about the calls it makes.
+enum class Call {
+  kCreate,          // creating a temporary file, either way
+  kCreateUnnamed,   // the unnamed way only, as on a file system without it (Linux)
+  kChangeMode,      // giving the new output its mode (Linux)
+  kListAttributes,  // reading the names of the old output's extended attributes (Linux)
+  kSetAttribute,    // giving the new output one of them, its ACL among them (Linux)
+  kClose,
+  kSync,          // the file's sync: fsync, FlushFileBuffers
+  kSyncFolder,    // the folder's sync after the rename (Linux)
+  kReplace,       // ReplaceFileW (Windows)
+  kMove,          // MoveFileExW, for an output that had no old file (Windows)
+  kMoveBack,      // MoveFileExW, putting the old file back after a replace that failed halfway
+  kDeleteBackup,  // DeleteFileW of the old file's backup after a replace (Windows)
+  kRemove,        // DeleteFileW of a temporary file given up on (Windows)
+  kSlowSync,      // not a failure: the sync takes that many milliseconds more, as on a slow disk
+  kSlowRename,    // the same for the rename that replaces the output
+  kCount
+};
+
+// What the file seam asks before its calls. Test builds answer from what a test injected
+// (InjectedFaults.cpp); the program is linked with answers that are always no (NoFaults.cpp).
+bool Faulted(Call call);  // true, with the host's error set, to fail the call
+// Before a slow call (kSlowSync, kSlowRename), and before opening a file of that name: waits as
+// the test arranged, for a time or until released.
+void PauseBefore(Call call);
+void PauseBeforeOpening(const std::string& name);
+
+// Test builds only. The next `times` calls of `call` (kEvery: every later one) fail with `error`,
+// the host's error code (an errno value on Linux, a Windows error code on Windows); for the slow
+// calls, `error` is the milliseconds they take more. 0 lets the call succeed again. An injected
+// ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 leaves the old file under the backup name, as Windows does.
+inline constexpr int kEvery = -1;
+void Inject(Call call, unsigned long error, int times = kEvery);
+// Every later open of a file of that name takes that many milliseconds more, and cannot be cut
+// short, as on a network share that has gone away; 0 ends it.
+void SlowDownOpening(const char* name, int milliseconds);
+// Every later open of a file of that name, or every later slow call, waits until Release(), as on
+// a network share that has gone away or a disk that takes its time; should the test never release
+// it, for kLongestHold. A test that makes the wait end itself needs no time of its own.
+inline constexpr int kLongestHoldMilliseconds = 10000;
+void HoldOpening(const char* name);
+void Hold(Call call);
+void Release();
+// Every fault, slow call and hold lifted.
+void LiftAll();
+
+// Lifts the fault again when the test's scope ends.
+class Injected {
+ public:
+  Injected(Call call, unsigned long error, int times = kEvery) : call_(call) {
+    Inject(call, error, times);
+  }
+  ~Injected() { Inject(call_, 0); }
+  Injected(const Injected&) = delete;
+  Injected& operator=(const Injected&) = delete;
+
+ private:
+  Call call_;
+};
+
+// Lifts whatever a test injected, slowed or held, when the test's scope ends.
+class LiftedAtEnd {
+ public:
+  LiftedAtEnd() = default;
+  ~LiftedAtEnd() { LiftAll(); }
+  LiftedAtEnd(const LiftedAtEnd&) = delete;
+  LiftedAtEnd& operator=(const LiftedAtEnd&) = delete;
+};
+
+}  // namespace kolvarin::platform::faults
