@@ -6,8 +6,8 @@
 #include <string>
 
 // The engine's only way to the file system. Everything the host's own calls do for the streams and
-// for the safe replacement of an output file is behind these functions, one source file per host.
-// Paths are the bytes the file system gets.
+// for the safe replacement of an output file is behind these functions, in each host's folder a
+// file per job (Files, Replacing, Rights). Paths are the bytes the file system gets.
 namespace kolvarin::platform {
 
 using FileHandle = std::intptr_t;
