@@ -4,13 +4,6 @@
 
 namespace kolvarin {
 
-namespace {
-
-constexpr char kCarriageReturn = '\r';
-constexpr char kEndMarker = '\x1a';
-
-}  // namespace
-
 std::size_t ApplyReadRulesByteByByte(const char* from, std::size_t size, char* to, std::size_t out,
                                      bool& ended) {
   for (std::size_t i = 0; i < size; ++i) {

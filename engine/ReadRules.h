@@ -4,6 +4,10 @@
 
 namespace kolvarin {
 
+// The bytes the reading rules look for.
+inline constexpr char kCarriageReturn = '\r';
+inline constexpr char kEndMarker = '\x1a';
+
 // Copies the bytes read from a file, [from, from + size), to `to` under the reading rules: every
 // CR is dropped, and the first Ctrl-Z ends the data (`ended` is then set). Returns how many bytes
 // it stored. `to` has room for `size` bytes and must not overlap `from`.

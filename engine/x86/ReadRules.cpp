@@ -15,9 +15,6 @@ namespace kolvarin {
 
 namespace {
 
-constexpr char kCarriageReturn = '\r';
-constexpr char kEndMarker = '\x1a';
-
 __attribute__((target("avx2,bmi"))) std::size_t ApplyAvx2(const char* from, std::size_t size,
                                                           char* to, bool& ended) {
   const __m256i returns = _mm256_set1_epi8(kCarriageReturn);

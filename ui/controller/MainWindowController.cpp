@@ -8,7 +8,7 @@
 
 namespace kolvarin {
 
-MainWindowController::MainWindowController(MainWindowPort& window, ProgressPacing::Clock clock)
+MainWindowController::MainWindowController(MainWindowPort& window, Clock clock)
     : window_(window), clock_(std::move(clock)) {}
 
 template <typename Entry>

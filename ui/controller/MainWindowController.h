@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -31,8 +32,9 @@ class MainWindowController final : private JobRunner {
   // A job that ends this soon leaves the window as it was.
   static constexpr std::chrono::milliseconds kQuickJob{30};
 
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
   explicit MainWindowController(MainWindowPort& window,
-                                ProgressPacing::Clock clock = std::chrono::steady_clock::now);
+                                Clock clock = std::chrono::steady_clock::now);
 
   void ChooseDataFile();        // the first "選択"
   void ChooseDefinitionFile();  // the second "選択"
@@ -59,7 +61,7 @@ class MainWindowController final : private JobRunner {
   bool LeftTooLong() const { return Leaving() && clock_() >= leaveBy_; }
 
   MainWindowPort& window_;
-  ProgressPacing::Clock clock_;
+  Clock clock_;
   State state_ = State::kIdle;
   std::chrono::steady_clock::time_point leaveBy_{};
 };

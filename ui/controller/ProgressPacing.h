@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 
 namespace kolvarin {
 
@@ -10,7 +9,6 @@ namespace kolvarin {
 // Meanwhile the window looks at the job every 20 ms, handling its events in between.
 class ProgressPacing {
  public:
-  using Clock = std::function<std::chrono::steady_clock::time_point()>;
   using TimePoint = std::chrono::steady_clock::time_point;
   static constexpr std::chrono::milliseconds kShowProgressAfter{500};
   static constexpr std::chrono::milliseconds kLookEvery{20};
