@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "FormDesign.h"
+
 namespace kolvarin {
 
 // The program's start on every toolkit: the application object is set up, with `setUp` adding what
@@ -13,7 +15,7 @@ template <class Application, class SetUp, class MainForm, class AboutForm>
 int RunProgram(Application& application, SetUp setUp, MainForm*& mainForm, AboutForm*& aboutBox) {
   try {
     application.Initialize();
-    application.Title = "kolvarin";
+    application.Title = kApplicationTitle;
     setUp();
     application.CreateForm(mainForm);
     application.CreateForm(aboutBox);

@@ -38,21 +38,20 @@ struct FormDesign {
   std::span<const ComponentDesign> components;
 };
 
+// The application's title: every message box's caption and the progress window's.
+inline constexpr char kApplicationTitle[] = "kolvarin";
+
 // The main window, the About box, and the window a long conversion shows.
 const FormDesign& Form1Design();
 const FormDesign& AboutBoxDesign();
 const FormDesign& ProgressWindowDesign();
 
-// The main window's dialogs: the open dialog's filters, set before each use, and what both are
-// designed with.
+// The main window's open dialog: its filters, set before each use.
 namespace form1 {
 inline constexpr std::string_view kDataFileFilter =
     "SASデータファイル(*.dat)|*.dat|すべてのファイル(*.*)|*.*";
 inline constexpr std::string_view kDefinitionFileFilter =
     "データ定義ファイル(*.def)|*.def|すべてのファイル(*.*)|*.*";
-inline constexpr std::string_view kOpenDialogFilter = "SASデータファイル(*.dat)|*.dat";
-inline constexpr std::string_view kSaveDialogFilter = "csvファイル|*.csv";
-inline constexpr std::string_view kSaveDialogDefaultExt = "csv";
 // The controls disabled while a job runs, so that nothing reaches them; the frame stays enabled.
 inline constexpr std::string_view kBusyControls[] = {"Edit1",   "Edit2",   "Button1",  "Button2",
                                                      "Button3", "Button4", "ComboBox1"};

@@ -12,7 +12,7 @@ namespace kolvarin {
 TProgressWindow::TProgressWindow(QWidget* owner)
     : QDialog(owner, FlagsFor(ProgressWindowDesign().border)) {
   const BuiltForm built(*this, ProgressWindowDesign());
-  setWindowTitle(Application() != nullptr ? Application()->Title : QStringLiteral("kolvarin"));
+  setWindowTitle(Application() != nullptr ? Application()->Title : FromUtf8(kApplicationTitle));
   Label1 = built.Get<QLabel>("Label1");
   ProgressBar1 = built.Get<QProgressBar>("ProgressBar1");
   Label2 = built.Get<QLabel>("Label2");

@@ -24,7 +24,6 @@
 
 #include "BuildForm.h"
 #include "DroppedFiles.h"
-#include "MethodDesigns.h"
 #include "ProgressWindow.h"
 #include "ShowMessage.h"
 #include "Unit2.h"
@@ -105,10 +104,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, FlagsFor(Form1Design().border)
   Edit1->installEventFilter(this);
   Edit2->installEventFilter(this);
 
-  OpenDialog1.Filter = FromUtf8(form1::kOpenDialogFilter);
-  SaveDialog1.Filter = FromUtf8(form1::kSaveDialogFilter);
-  SaveDialog1.DefaultExt = FromUtf8(form1::kSaveDialogDefaultExt);
-
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
@@ -170,22 +165,14 @@ void TForm1::ShowDefinitionFilePath(const std::string& path) {
 
 std::optional<std::string> TForm1::RunOpenDialog(std::string_view filter,
                                                  const std::string& folder) {
-  OpenDialog1.FileName.clear();
-  OpenDialog1.Filter = FromUtf8(filter);
-  OpenDialog1.InitialDir = QFile::decodeName(QByteArray::fromStdString(folder));
-  if (!OpenDialog1.Execute()) return std::nullopt;
-  return PathBytes(OpenDialog1.FileName);
+  return OpenDialog1.Choose(filter, folder);
 }
 
-void TForm1::SetSaveDialogFor(const ConversionMethod& method) {
-  const SaveDialogDesign& design = SaveDialogDesignFor(method);
-  SaveDialog1.Filter = FromUtf8(design.filter);
-  SaveDialog1.DefaultExt = FromUtf8(design.defaultExtension);
-}
+void TForm1::SetSaveDialogFor(const ConversionMethod& method) { SaveDialog1.SetFor(method); }
 
 bool TForm1::RunSaveDialog() { return SaveDialog1.Execute(); }
 
-std::string TForm1::SavePath() const { return PathBytes(SaveDialog1.FileName); }
+std::string TForm1::SavePath() const { return SaveDialog1.FileName; }
 
 void TForm1::ShowMessage(std::string_view text) { kolvarin::ShowMessage(FromUtf8(text)); }
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "FileDialogs.h"
+#include "FileDialog.h"
 #include "MainWindowController.h"
 #include "MainWindowPort.h"
 

@@ -9,7 +9,8 @@
 namespace kolvarin {
 
 TProgressWindow::TProgressWindow(HWND owner) : TForm(ProgressWindowDesign(), owner) {
-  SetText(Handle(), Application() != nullptr ? Application()->Title : "kolvarin");
+  SetText(Handle(),
+          Application() != nullptr ? Application()->Title : std::string(kApplicationTitle));
   Label1 = Component("Label1");
   ProgressBar1 = Component("ProgressBar1");
   Label2 = Component("Label2");

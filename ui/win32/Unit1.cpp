@@ -6,7 +6,6 @@
 
 #include "Application.h"
 #include "DroppedFiles.h"
-#include "MethodDesigns.h"
 #include "ProgressWindow.h"
 #include "ShowMessage.h"
 #include "Unit2.h"
@@ -33,10 +32,6 @@ TForm1::TForm1(HWND owner) : TForm(Form1Design(), owner) {
   Describe(Button1, form1::kChooseDataFileDescription);
   Describe(Button2, form1::kChooseDefinitionFileDescription);
   ::DragAcceptFiles(Handle(), TRUE);
-
-  OpenDialog1.Filter = form1::kOpenDialogFilter;
-  SaveDialog1.Filter = form1::kSaveDialogFilter;
-  SaveDialog1.DefaultExt = form1::kSaveDialogDefaultExt;
 }
 
 TForm1::~TForm1() = default;
@@ -109,18 +104,10 @@ std::string TForm1::MethodText() const {
 
 std::optional<std::string> TForm1::RunOpenDialog(std::string_view filter,
                                                  const std::string& folder) {
-  OpenDialog1.FileName.clear();
-  OpenDialog1.Filter = filter;
-  OpenDialog1.InitialDir = folder;
-  if (!OpenDialog1.Execute()) return std::nullopt;
-  return OpenDialog1.FileName;
+  return OpenDialog1.Choose(filter, folder);
 }
 
-void TForm1::SetSaveDialogFor(const ConversionMethod& method) {
-  const SaveDialogDesign& design = SaveDialogDesignFor(method);
-  SaveDialog1.Filter = design.filter;
-  SaveDialog1.DefaultExt = design.defaultExtension;
-}
+void TForm1::SetSaveDialogFor(const ConversionMethod& method) { SaveDialog1.SetFor(method); }
 
 void TForm1::ShowMessage(std::string_view text) { kolvarin::ShowMessage(text); }
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "FileDialogs.h"
+#include "FileDialog.h"
 #include "Form.h"
 #include "MainWindowController.h"
 #include "MainWindowPort.h"

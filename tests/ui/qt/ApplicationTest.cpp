@@ -24,7 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "Application.h"
-#include "FileDialogs.h"
+#include "FileDialog.h"
 #include "ModalDriver.h"
 #include "QtPrinting.h"
 #include "ShowMessage.h"
@@ -105,7 +105,7 @@ TEST(FileDialogTest, OpensLargeEnoughInTheFolderItIsGiven) {
     static_cast<QDialog*>(modal)->reject();
   });
   TOpenDialog dialog;
-  dialog.InitialDir = folder;
+  dialog.InitialDir = folder.toStdString();
   dialog.Execute();
   EXPECT_GE(size.width(), 640);
   EXPECT_GE(size.height(), 420);
@@ -195,17 +195,6 @@ TEST(SettingsTest, NothingIsWrittenIntoTheUsersOwnConfiguration) {
   }
   EXPECT_TRUE(QStandardPaths::isTestModeEnabled());
   EXPECT_NE(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), home);
-}
-
-TEST(FilterTest, SplitsIntoTextsAndPatterns) {
-  const std::vector<FilterEntry> entries =
-      ParseFilter("SASデータファイル(*.dat)|*.dat|すべてのファイル(*.*)|*.*|two|*.a;*.b|odd");
-  ASSERT_EQ(entries.size(), 3u);
-  EXPECT_EQ(entries[0].text, "SASデータファイル(*.dat)");
-  EXPECT_EQ(entries[0].patterns, QStringList{"*.dat"});
-  EXPECT_EQ(entries[1].patterns, QStringList{"*"}) << "*.* means every file";
-  EXPECT_EQ(entries[2].patterns, (QStringList{"*.a", "*.b"}));
-  EXPECT_TRUE(ParseFilter("").empty());
 }
 
 }  // namespace

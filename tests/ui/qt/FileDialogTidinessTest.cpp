@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "BuildForm.h"
-#include "FileDialogs.h"
+#include "FileDialog.h"
 #include "FormDesign.h"
 #include "ModalDriver.h"
 #include "QtPrinting.h"
@@ -84,8 +84,8 @@ TEST(FileDialogTidinessTest, ColumnsFitTheirTextAfterATypedFolderAndAFilterChang
     dialog.reject();
   });
   TOpenDialog dialog;
-  dialog.Filter = FromUtf8(form1::kDataFileFilter);
-  dialog.InitialDir = QString::fromStdString(start.path());
+  dialog.Filter = form1::kDataFileFilter;
+  dialog.InitialDir = start.path();
   dialog.Execute();
   EXPECT_TRUE(afterFolder.isEmpty())
       << "after a typed folder: " << afterFolder.join(", ").toStdString();
@@ -130,8 +130,8 @@ TEST(FileDialogTidinessTest, EnterOnATypedFolderClosesTheCompletionList) {
     dialog.reject();
   });
   TOpenDialog dialog;
-  dialog.Filter = FromUtf8(form1::kDataFileFilter);
-  dialog.InitialDir = QString::fromStdString(dir.path());
+  dialog.Filter = form1::kDataFileFilter;
+  dialog.InitialDir = dir.path();
   dialog.Execute();
   ASSERT_TRUE(listShown) << "the completion list never came up";
   EXPECT_EQ(entered, QString::fromStdString(dir.PathOf("folder-one")));
@@ -145,7 +145,7 @@ TEST(FileDialogTidinessTest, EnterOnATypedFolderClosesTheCompletionList) {
 struct ListOutcome {
   bool listShown = false;
   bool accepted = false;
-  QString fileName;
+  std::string fileName;
 };
 ListOutcome KeysInTheCompletionList(const TempDir& dir, const std::string& typed,
                                     std::initializer_list<Qt::Key> keys) {
@@ -162,8 +162,8 @@ ListOutcome KeysInTheCompletionList(const TempDir& dir, const std::string& typed
     if (dialog.isVisible()) dialog.reject();
   });
   TOpenDialog dialog;
-  dialog.Filter = FromUtf8(form1::kDataFileFilter);
-  dialog.InitialDir = QString::fromStdString(dir.path());
+  dialog.Filter = form1::kDataFileFilter;
+  dialog.InitialDir = dir.path();
   outcome.accepted = dialog.Execute();
   outcome.fileName = dialog.FileName;
   return outcome;
@@ -176,7 +176,7 @@ TEST(FileDialogTidinessTest, OneEnterAcceptsATypedPathWhileTheCompletionListShow
   const ListOutcome outcome = KeysInTheCompletionList(dir, dir.PathOf("big.dat"), {Qt::Key_Return});
   ASSERT_TRUE(outcome.listShown) << "the completion list never came up";
   EXPECT_TRUE(outcome.accepted);
-  EXPECT_EQ(outcome.fileName, QString::fromStdString(dir.PathOf("big.dat")));
+  EXPECT_EQ(outcome.fileName, dir.PathOf("big.dat"));
 }
 
 // An entry chosen in the list with the arrow keys is what one Enter accepts.
@@ -188,9 +188,9 @@ TEST(FileDialogTidinessTest, EnterAcceptsTheEntryChosenInTheCompletionList) {
       KeysInTheCompletionList(dir, dir.PathOf("survey-"), {Qt::Key_Down, Qt::Key_Return});
   ASSERT_TRUE(outcome.listShown) << "the completion list never came up";
   EXPECT_TRUE(outcome.accepted);
-  EXPECT_TRUE(outcome.fileName == QString::fromStdString(dir.PathOf("survey-2025.dat")) ||
-              outcome.fileName == QString::fromStdString(dir.PathOf("survey-2026.dat")))
-      << outcome.fileName.toStdString();
+  EXPECT_TRUE(outcome.fileName == dir.PathOf("survey-2025.dat") ||
+              outcome.fileName == dir.PathOf("survey-2026.dat"))
+      << outcome.fileName;
 }
 
 }  // namespace

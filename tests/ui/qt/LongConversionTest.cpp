@@ -67,7 +67,7 @@ class LongConversionTest : public ::testing::Test {
     form_.Edit1->setText(QString::fromStdString(data_));
     form_.Edit2->setText(QString::fromStdString(dir_.Write("layout.def", "213\n")));
     form_.ComboBox1->setCurrentIndex(0);
-    form_.SaveDialog1.FileName = QString::fromStdString(output_);
+    form_.SaveDialog1.FileName = output_;
   }
 
   // Presses "変換", confirms the proposed output, and runs `whileRunning` on the progress window
@@ -231,7 +231,7 @@ TEST_P(ReentryTest, NoSecondCommandStartsDuringAConversion) {
   form.Edit1->setText(QString::fromStdString(fifo));
   form.Edit2->setText(QString::fromStdString(dir.Write("layout.def", "213\n")));
   form.ComboBox1->setCurrentIndex(0);
-  form.SaveDialog1.FileName = QString::fromStdString(output);
+  form.SaveDialog1.FileName = output;
   TAboutBox about;
   AboutBox = &about;
   int dialogs = 0;
@@ -354,7 +354,7 @@ TEST(StalledSourceWindowTest, ProgressOnTimeAndEscapeActsAtOnce) {
   form.Edit1->setText(QString::fromStdString(fifo));
   form.Edit2->setText(QString::fromStdString(definition));
   form.ComboBox1->setCurrentIndex(0);
-  form.SaveDialog1.FileName = QString::fromStdString(output);
+  form.SaveDialog1.FileName = output;
   using Clock = std::chrono::steady_clock;
   Clock::time_point started, progressShown, escaped, stopped;
   Names messages;
@@ -415,7 +415,7 @@ TEST(SlowSyncWindowTest, WindowKeepsHandlingEventsWhileTheDiskSyncs) {
   TempDir dir;
   TForm1 form;
   ShowWithSmallInputs(form, dir);
-  form.SaveDialog1.FileName = QString::fromStdString(dir.PathOf("out.csv"));
+  form.SaveDialog1.FileName = dir.PathOf("out.csv");
   EventCounter counter;
   QTimer ticking;
   ticking.start(10);

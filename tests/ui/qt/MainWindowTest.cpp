@@ -406,7 +406,7 @@ TEST(FileDialogListingTest, ListsOnlyItsKindAndOpensNoFile) {
 
   TSaveDialog dialog;
   dialog.Filter = "タブ区切りファイル(*.dat)|*.dat";
-  dialog.InitialDir = QString::fromStdString(dir.path());
+  dialog.InitialDir = dir.path();
   const QStringList listed = ListedKinds(dialog, 2).keys();
   EXPECT_EQ(listed, (QStringList{"a.dat", "sub"}));
   EXPECT_TRUE(watch.Opened().isEmpty()) << watch.Opened().join(' ').toStdString();
@@ -416,7 +416,7 @@ TEST(FileDialogListingTest, ListsOnlyItsKindAndOpensNoFile) {
 TEST(FileDialogListingTest, DrawsInTheFormsFace) {
   TForm1 form;
   TOpenDialog dialog;
-  dialog.Filter = FromUtf8(form1::kDataFileFilter);
+  dialog.Filter = form1::kDataFileFilter;
   QString family = "not seen";
   bool fixedPitch = true;
   WhenModal([&](QWidget* modal) {
@@ -441,9 +441,9 @@ TEST(FileDialogListingTest, TheTypeColumnNamesOurKinds) {
   ASSERT_TRUE(watch.Watching());
 
   TOpenDialog open;
-  open.Filter = FromUtf8(form1::kDataFileFilter);
+  open.Filter = form1::kDataFileFilter;
   open.FilterIndex = 2;  // every file
-  open.InitialDir = QString::fromStdString(dir.path());
+  open.InitialDir = dir.path();
   const QMap<QString, QString> kinds = ListedKinds(open, 4);
   EXPECT_EQ(kinds.value("a.dat"), "SASデータファイル");
   EXPECT_EQ(kinds.value("b.DEF"), "データ定義ファイル");
@@ -452,8 +452,8 @@ TEST(FileDialogListingTest, TheTypeColumnNamesOurKinds) {
   EXPECT_NE(kinds.value("notes.kolvarin-unknown"), "SASデータファイル");
 
   TSaveDialog save;
-  save.Filter = FromUtf8(kSaveDialogDesigns[1].filter);
-  save.InitialDir = QString::fromStdString(dir.path());
+  save.Filter = kSaveDialogDesigns[1].filter;
+  save.InitialDir = dir.path();
   EXPECT_EQ(ListedKinds(save, 1).value("a.dat"), "タブ区切りファイル");
   EXPECT_TRUE(watch.Opened().isEmpty()) << watch.Opened().join(' ').toStdString();
 }
@@ -475,7 +475,7 @@ TEST(ConversionTest, SaveDialogAddsTheExtensionOfItsFilterAndAsksNothing) {
     });
     form.Button3->click();
     EXPECT_EQ(seen.text, "complete!");
-    EXPECT_EQ(form.SaveDialog1.FileName, QString::fromStdString(dir.PathOf(expected)));
+    EXPECT_EQ(form.SaveDialog1.FileName, dir.PathOf(expected));
   }
 }
 

@@ -16,7 +16,7 @@
 
 #include "DesignedComponents.h"
 #include "DialogSteps.h"
-#include "FileDialogs.h"
+#include "StartingFolder.h"
 #include "PipeFeeder.h"
 #include "PlainModel.h"
 #include "TempDir.h"

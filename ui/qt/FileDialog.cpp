@@ -1,9 +1,11 @@
-#include "FileDialogs.h"
+#include "FileDialog.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -16,6 +18,7 @@
 
 #include "BuildForm.h"
 #include "FileColumns.h"
+#include "FilterText.h"
 #include "FormDesign.h"
 #include "MethodDesigns.h"
 
@@ -23,48 +26,26 @@ namespace kolvarin {
 
 namespace {
 
-// "*.*" means every file, also one without a dot in its name.
-QStringList PatternsOf(const QString& patterns) {
-  QStringList list = patterns.split(';', Qt::SkipEmptyParts);
-  for (QString& pattern : list) {
-    pattern = pattern.trimmed();
-    if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
-  }
-  return list;
+QString PathText(const std::string& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-// The extension a filter entry stands for, as in "*.dat", or empty.
-QString ExtensionOf(const FilterEntry& entry) {
-  if (entry.patterns.isEmpty()) return {};
-  const QString& first = entry.patterns.front();
-  if (!first.startsWith(QLatin1String("*.")) || first.size() < 3) return {};
-  const QString extension = first.mid(2);
-  return extension.contains('*') || extension.contains('?') ? QString() : extension;
-}
-
-// A filter entry's text without its patterns: "SASデータファイル(*.dat)" names the kind
-// "SASデータファイル".
-QString KindOf(const FilterEntry& entry) {
-  const qsizetype open = entry.text.indexOf('(');
-  return (open > 0 ? entry.text.left(open) : entry.text).trimmed();
-}
-
-void AddKinds(KindsByExtension& kinds, const QString& filter) {
+void AddKinds(KindsByExtension& kinds, std::string_view filter) {
   for (const FilterEntry& entry : ParseFilter(filter)) {
-    const QString extension = ExtensionOf(entry).toLower();
-    if (!extension.isEmpty() && !kinds.contains(extension)) kinds.insert(extension, KindOf(entry));
+    const QString extension = FromUtf8(ExtensionOf(entry)).toLower();
+    if (!extension.isEmpty() && !kinds.contains(extension))
+      kinds.insert(extension, FromUtf8(KindOf(entry)));
   }
 }
 
 // The dialog's own kinds first (a .dat saved by "sas->spss" is tab-separated), then the rest of
 // ours, each named as its dialog's filter names it.
-KindsByExtension KindsFor(const QString& filter) {
+KindsByExtension KindsFor(std::string_view filter) {
   KindsByExtension kinds;
   AddKinds(kinds, filter);
-  AddKinds(kinds, FromUtf8(form1::kDataFileFilter));
-  AddKinds(kinds, FromUtf8(form1::kDefinitionFileFilter));
-  for (const SaveDialogDesign& design : kSaveDialogDesigns)
-    AddKinds(kinds, FromUtf8(design.filter));
+  AddKinds(kinds, form1::kDataFileFilter);
+  AddKinds(kinds, form1::kDefinitionFileFilter);
+  for (const SaveDialogDesign& design : kSaveDialogDesigns) AddKinds(kinds, design.filter);
   return kinds;
 }
 
@@ -139,15 +120,6 @@ class CompletionListKeys : public QObject {
 
 }  // namespace
 
-std::vector<FilterEntry> ParseFilter(const QString& filter) {
-  const QStringList parts = filter.split('|');
-  std::vector<FilterEntry> entries;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    entries.push_back({parts[i], PatternsOf(parts[i + 1])});
-  }
-  return entries;
-}
-
 bool TFileDialog::Execute() {
   // Over the window it was opened from, so that the two stay together as one.
   const KindsByExtension kinds = KindsFor(Filter);
@@ -155,7 +127,7 @@ bool TFileDialog::Execute() {
   QFileDialog dialog(QApplication::activeWindow());
   dialog.setIconProvider(&icons);
   dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-  dialog.setAcceptMode(mode_);
+  dialog.setAcceptMode(Saves() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setViewMode(QFileDialog::Detail);
   dialog.setProxyModel(new JapaneseFileColumns(kinds, &dialog));
@@ -163,7 +135,7 @@ bool TFileDialog::Execute() {
 
   const std::vector<FilterEntry> entries = ParseFilter(Filter);
   QStringList texts;
-  for (const FilterEntry& entry : entries) texts << entry.text;
+  for (const FilterEntry& entry : entries) texts << FromUtf8(entry.text);
   dialog.setNameFilters(texts);
 
   // Qt reads patterns out of the text itself; the entry's own patterns are the ones that count.
@@ -177,10 +149,16 @@ bool TFileDialog::Execute() {
     if (model != nullptr) {
       // Files of other kinds are left out, as Windows' dialogs do, not listed greyed.
       model->setNameFilterDisables(false);
-      model->setNameFilters(entry.patterns);
+      QStringList patterns;
+      for (const std::string& pattern : entry.patterns) {
+        // "*.*" means every file, also one without a dot in its name.
+        patterns << (pattern == "*.*" ? QStringLiteral("*") : FromUtf8(pattern));
+      }
+      model->setNameFilters(patterns);
     }
-    const QString extension = ExtensionOf(entry);
-    dialog.setDefaultSuffix(DefaultExt.isEmpty() || extension.isEmpty() ? DefaultExt : extension);
+    const std::string extension = ExtensionOf(entry);
+    dialog.setDefaultSuffix(
+        FromUtf8(DefaultExt.empty() || extension.empty() ? DefaultExt : extension));
   };
   QObject::connect(&dialog, &QFileDialog::filterSelected,
                    [&](const QString& text) { useEntry(texts.indexOf(text)); });
@@ -190,19 +168,19 @@ bool TFileDialog::Execute() {
     dialog.selectNameFilter(texts[shown]);
     useEntry(shown);
   } else {
-    dialog.setDefaultSuffix(DefaultExt);
+    dialog.setDefaultSuffix(FromUtf8(DefaultExt));
   }
-  if (FileName.isEmpty()) {
-    dialog.setDirectory(StartFolder(InitialDir));
+  if (FileName.empty()) {
+    dialog.setDirectory(StartFolder(PathText(InitialDir)));
   } else {
-    dialog.selectFile(FileName);
+    dialog.selectFile(PathText(FileName));
   }
 
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty() || chosen.front().isEmpty()) return false;
-  FileName = chosen.front();
-  LastFolder() = QFileInfo(FileName).absolutePath();
+  FileName = QFile::encodeName(chosen.front()).toStdString();
+  LastFolder() = QFileInfo(chosen.front()).absolutePath();
   if (const qsizetype index = texts.indexOf(dialog.selectedNameFilter()); index >= 0) {
     FilterIndex = static_cast<int>(index) + 1;
   }

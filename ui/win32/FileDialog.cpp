@@ -1,10 +1,12 @@
-#include "FileDialogs.h"
+#include "FileDialog.h"
 
 #include <windows.h>
 
 #include <commdlg.h>
 
 #include "Application.h"
+#include "FilterText.h"
+#include "StartingFolder.h"
 #include "WideText.h"
 
 namespace kolvarin {
@@ -13,13 +15,19 @@ using platform::Utf16;
 
 namespace {
 
-// The common dialog wants its entries separated by NULs and ended by two.
+// The common dialog wants each entry's text and its patterns, each ended by a NUL, and a NUL after
+// the last entry.
 std::wstring FilterList(const std::string& filter) {
-  std::wstring list = Utf16(filter);
-  for (wchar_t& c : list) {
-    if (c == L'|') c = L'\0';
+  std::wstring list;
+  for (const FilterEntry& entry : ParseFilter(filter)) {
+    list += Utf16(entry.text);
+    list.push_back(L'\0');
+    for (const std::string& pattern : entry.patterns) {
+      if (&pattern != &entry.patterns.front()) list.push_back(L';');
+      list += Utf16(pattern);
+    }
+    list.push_back(L'\0');
   }
-  list.push_back(L'\0');
   list.push_back(L'\0');
   return list;
 }
@@ -54,7 +62,7 @@ bool TFileDialog::Execute() {
   // is overwritten, no demand that the file exists. Our paths are whole, so the working folder
   // stays where it was.
   dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
-  const BOOL confirmed = save_ ? ::GetSaveFileNameW(&dialog) : ::GetOpenFileNameW(&dialog);
+  const BOOL confirmed = Saves() ? ::GetSaveFileNameW(&dialog) : ::GetOpenFileNameW(&dialog);
   if (!confirmed) return false;
   file.resize(file.find(L'\0'));
   FileName = platform::Utf8(file);
