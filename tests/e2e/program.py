@@ -59,17 +59,10 @@ class Program:
         # Whatever the name box proposes is replaced.
         self.desktop.keys("ctrl+a")
         self.desktop.type(self.path_for(path))
+        # One Enter accepts a typed path, whether or not the completion list shows.
         self.desktop.keys("Return")
-        try:
-            Desktop.wait_for(lambda: dialog not in self.own_windows(), 3,
-                             "the dialog '%s' to close" % title)
-        except AssertionError:
-            # Qt's completion list sometimes takes the Enter on a typed file path: a known fault
-            # of the Qt program's dialogs, not what these cases judge.
-            print("the dialog '%s' needed a second Enter" % title)
-            self.desktop.keys("Return")
-            Desktop.wait_for(lambda: dialog not in self.own_windows(), 20,
-                             "the dialog '%s' to close" % title)
+        Desktop.wait_for(lambda: dialog not in self.own_windows(), 20,
+                         "the dialog '%s' to close after one Enter" % title)
 
     def choose_files(self, data, definition):
         self.desktop.activate(self.window)

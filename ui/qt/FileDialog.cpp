@@ -10,6 +10,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 #include <QTreeView>
 
@@ -118,6 +119,17 @@ class CompletionListKeys : public QObject {
   }
 };
 
+// Qt's dialog selects in its list whatever file the name box names as it is typed, and a selection
+// made while the box lacks focus, as it may for a moment while the completion list closes, writes
+// that file's bare name over a typed path: the Enter then took the dialog into the file's folder
+// instead of accepting it. What the user types stays as typed.
+void KeepTypedNames(QFileDialog& dialog) {
+  auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (name == nullptr) return;
+  QObject::disconnect(name, SIGNAL(textChanged(QString)), &dialog,
+                      SLOT(_q_autoCompleteFileName(QString)));
+}
+
 }  // namespace
 
 bool TFileDialog::Execute() {
@@ -143,6 +155,7 @@ bool TFileDialog::Execute() {
   auto* model = qobject_cast<QFileSystemModel*>(dialog.proxyModel()->sourceModel());
   SizeColumnsToContents(dialog);
   new CompletionListKeys(dialog);
+  KeepTypedNames(dialog);
   const auto useEntry = [&](qsizetype index) {
     if (index < 0 || index >= static_cast<qsizetype>(entries.size())) return;
     const FilterEntry& entry = entries[static_cast<std::size_t>(index)];

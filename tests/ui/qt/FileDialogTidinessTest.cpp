@@ -193,5 +193,36 @@ TEST(FileDialogTidinessTest, EnterAcceptsTheEntryChosenInTheCompletionList) {
       << outcome.fileName;
 }
 
+// The name box loses its focus for a moment, as it may while the completion list closes on a
+// loaded machine; a whole path typed meanwhile is still what one Enter accepts, though the dialog
+// shows another folder.
+TEST(FileDialogTidinessTest, APathTypedWhileTheNameBoxLacksFocusIsAcceptedByOneEnter) {
+  TempDir shown, other;
+  other.Write("big.dat", "1\n");
+  QString whenTyped;
+  bool stillOpen = true;
+  WhenModal([&](QWidget* modal) {
+    auto& dialog = *qobject_cast<QFileDialog*>(modal);
+    QTest::qWait(300);
+    auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    modal->findChild<QTreeView*>(QStringLiteral("treeView"))->setFocus();
+    QTest::keyClicks(name, QString::fromStdString(other.PathOf("big.dat")));
+    QTest::qWait(300);  // the typed file's folder read in
+    whenTyped = name->text();
+    QTest::keyClick(name, Qt::Key_Return);
+    QTest::qWait(300);
+    stillOpen = dialog.isVisible();
+    if (stillOpen) dialog.reject();
+  });
+  TOpenDialog dialog;
+  dialog.Filter = form1::kDataFileFilter;
+  dialog.InitialDir = shown.path();
+  const bool accepted = dialog.Execute();
+  EXPECT_EQ(whenTyped, QString::fromStdString(other.PathOf("big.dat")));
+  EXPECT_FALSE(stillOpen);
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(dialog.FileName, other.PathOf("big.dat"));
+}
+
 }  // namespace
 }  // namespace kolvarin
