@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace kolvarin::platform::faults {
 
@@ -30,6 +31,13 @@ std::condition_variable released;
 std::string heldOpening;
 std::array<bool, kCalls> heldCalls{};
 unsigned releases = 0;
+
+// The back-offs passed at once, and what runs between the tries meanwhile.
+std::mutex backOffLock;
+bool backOffsAtOnce = false;
+std::function<void(int)> betweenTries;
+int failedTries = 0;
+std::atomic<unsigned long long> backOffsPassed{0};
 
 // Waits, with the lock held, until `held` says no more or a release comes, for kLongestHold.
 template <typename Held>
@@ -108,6 +116,35 @@ void PauseBefore(Call call) {
   }
   std::unique_lock lock(holdLock);
   WaitWhileHeld(lock, [index] { return heldCalls[index]; });
+}
+
+bool PassBackOff(unsigned long milliseconds) {
+  std::function<void(int)> between;
+  int tries = 0;
+  {
+    const std::lock_guard lock(backOffLock);
+    if (!backOffsAtOnce) return false;
+    backOffsPassed += milliseconds;
+    between = betweenTries;
+    tries = ++failedTries;
+  }
+  if (between) between(tries);
+  return true;
+}
+
+unsigned long long BackOffsPassed() { return backOffsPassed.load(); }
+
+BackOffsAtOnce::BackOffsAtOnce(std::function<void(int)> between) {
+  const std::lock_guard lock(backOffLock);
+  backOffsAtOnce = true;
+  betweenTries = std::move(between);
+  failedTries = 0;
+}
+
+BackOffsAtOnce::~BackOffsAtOnce() {
+  const std::lock_guard lock(backOffLock);
+  backOffsAtOnce = false;
+  betweenTries = nullptr;
 }
 
 void PauseBeforeOpening(const std::string& name) {

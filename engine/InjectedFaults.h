@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace kolvarin::platform::faults {
@@ -32,6 +33,11 @@ bool Faulted(Call call);  // true, with the host's error set, to fail the call
 // the test arranged, for a time or until released.
 void PauseBefore(Call call);
 void PauseBeforeOpening(const std::string& name);
+// Between the tries of a call that another program may refuse for a moment (Windows): true when
+// the back-off of that many milliseconds is to pass at once; the retry's clock then counts it in
+// BackOffsPassed, the milliseconds of back-off passed so far.
+bool PassBackOff(unsigned long milliseconds);
+unsigned long long BackOffsPassed();
 
 // Test builds only. The next `times` calls of `call` (kEvery: every later one) fail with `error`,
 // the host's error code (an errno value on Linux, a Windows error code on Windows); for the slow
@@ -51,6 +57,16 @@ void Hold(Call call);
 void Release();
 // Every fault, slow call and hold lifted.
 void LiftAll();
+
+// While it lives, every back-off passes at once, moving the retry's clock on by its length, and
+// `between` runs on the retrying thread after each one, told how many tries have failed so far.
+class BackOffsAtOnce {
+ public:
+  explicit BackOffsAtOnce(std::function<void(int failedTries)> between);
+  ~BackOffsAtOnce();
+  BackOffsAtOnce(const BackOffsAtOnce&) = delete;
+  BackOffsAtOnce& operator=(const BackOffsAtOnce&) = delete;
+};
 
 // Lifts the fault again when the test's scope ends.
 class Injected {

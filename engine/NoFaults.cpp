@@ -6,5 +6,7 @@ namespace kolvarin::platform::faults {
 bool Faulted(Call) { return false; }
 void PauseBefore(Call) {}
 void PauseBeforeOpening(const std::string&) {}
+bool PassBackOff(unsigned long) { return false; }
+unsigned long long BackOffsPassed() { return 0; }
 
 }  // namespace kolvarin::platform::faults

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "InjectedFaults.h"
 #include "PlatformFiles.h"
 
 // What the Windows host's files share.
@@ -48,15 +49,16 @@ inline bool Held(DWORD error) {
 // seconds; true once `attempt` succeeded. The last error stays the attempt's.
 template <typename Attempt, typename Passes>
 bool Retrying(Attempt attempt, Passes passes) {
-  const ULONGLONG until = ::GetTickCount64() + kRetryFor;
+  const auto now = [] { return ::GetTickCount64() + faults::BackOffsPassed(); };
+  const ULONGLONG until = now() + kRetryFor;
   for (DWORD pause = 20;; pause = std::min<DWORD>(pause * 2, 250)) {
     if (attempt()) return true;
     const DWORD error = ::GetLastError();
-    if (!passes(error) || ::GetTickCount64() >= until) {
+    if (!passes(error) || now() >= until) {
       ::SetLastError(error);
       return false;
     }
-    ::Sleep(pause);
+    if (!faults::PassBackOff(pause)) ::Sleep(pause);
   }
 }
 

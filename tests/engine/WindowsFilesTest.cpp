@@ -206,6 +206,33 @@ TEST(WindowsFilesTest, AReplacedOutputKeepsItsAttributes) {
 
 // Every way the replace can fail, through the seam: both files under names we know, the old
 // output whole where the replace did not happen, nothing left beside it.
+// How long a call went on retrying, with the pauses between its tries passed at once: the tries
+// that failed and the milliseconds of pause it asked for.
+struct Retried {
+  int failedTries = 0;
+  unsigned long long pausedFor = 0;
+};
+template <typename Work>
+Retried RetriedWhile(Work work) {
+  Retried retried;
+  const unsigned long long before = platform::faults::BackOffsPassed();
+  {
+    const platform::faults::BackOffsAtOnce atOnce(
+        [&](int failed) { retried.failedTries = failed; });
+    work();
+  }
+  retried.pausedFor = platform::faults::BackOffsPassed() - before;
+  return retried;
+}
+
+// Locks are tried again for about two seconds, 20 ms after the first try, twice as long after each
+// later one up to a quarter of a second: the last pause ends at least two seconds on, and at most
+// one pause past them.
+void ExpectRetriedForAboutTwoSeconds(const Retried& retried) {
+  EXPECT_GE(retried.pausedFor, 2000u);
+  EXPECT_LE(retried.pausedFor, 2250u);
+}
+
 TEST(WindowsReplaceTest, EveryFailureKeepsTheOldOutputOrRetriesToTheNewOne) {
   using platform::faults::Call;
   constexpr int kAlways = 1 << 20;
@@ -251,12 +278,10 @@ TEST(WindowsReplaceTest, EveryFailureKeepsTheOldOutputOrRetriesToTheNewOne) {
     const auto output = SafeOutput::Open(path);
     ASSERT_TRUE(output && output->ReplacesByRename());
     for (char ch : std::string("new")) output->Stream().PutChar(ch);
-    const DWORD started = ::GetTickCount();
-    {
+    const Retried retried = RetriedWhile([&] {
       const platform::faults::Injected fault(c.call, c.error, c.times);
       EXPECT_EQ(output->Commit(), c.saved);
-    }
-    const DWORD took = ::GetTickCount() - started;
+    });
     output->Close();
     if (c.existing || c.saved) {
       EXPECT_EQ(ReadFileBytes(path), c.saved ? "new" : "old");
@@ -269,11 +294,11 @@ TEST(WindowsReplaceTest, EveryFailureKeepsTheOldOutputOrRetriesToTheNewOne) {
     }
     const Names left = c.existing || c.saved ? Names{"out.csv"} : Names{};
     EXPECT_EQ(FolderEntries(dir.path()), left);
-    // Locks are retried for about two seconds; nothing else waits.
+    // What passes is retried until it has; nothing else waits.
     if (c.times == kAlways) {
-      EXPECT_GE(took, 1900u);
+      ExpectRetriedForAboutTwoSeconds(retried);
     } else {
-      EXPECT_LT(took, 1500u);
+      EXPECT_EQ(retried.failedTries, c.saved && c.times == 2 ? 2 : 0);
     }
   }
 }
@@ -289,10 +314,10 @@ TEST(WindowsReplaceTest, AReadOnlyTemporaryFileIsStillRemoved) {
   ASSERT_TRUE(output && output->ReplacesByRename());
   for (char ch : std::string("new")) output->Stream().PutChar(ch);
   ASSERT_TRUE(::SetFileAttributesW(Native(path).c_str(), FILE_ATTRIBUTE_READONLY));
-  {
+  RetriedWhile([&] {
     const platform::faults::Injected fault(Call::kReplace, ERROR_ACCESS_DENIED, 1 << 20);
     EXPECT_FALSE(output->Commit());
-  }
+  });
   output->Close();
   ::SetFileAttributesW(Native(path).c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(FolderEntries(dir.path()), Names{"out.csv"});
@@ -306,13 +331,14 @@ TEST(WindowsReplaceTest, AnOutputHeldForAMomentIsWaitedForBeforeTheConversion) {
   const std::string path = dir.Write("out.csv", "old");
   auto other = std::make_unique<HeldByAnother>(path, GENERIC_READ, FILE_SHARE_READ);
   ASSERT_TRUE(other->held());
-  std::thread letGo([&other] {
-    ::Sleep(500);
-    other.reset();
+  int triesFailed = 0;
+  const platform::faults::BackOffsAtOnce letGoAfterThree([&](int failed) {
+    triesFailed = failed;
+    if (failed == 3) other.reset();
   });
   const auto output = SafeOutput::Open(path);
-  letGo.join();
   EXPECT_TRUE(output);
+  EXPECT_EQ(triesFailed, 3) << "refused while held, taken once let go";
 }
 
 // The hidden backup of the old output beside it, `.out.csv.kolvarin-XXXXXXXX-old`, if one is left.
@@ -340,12 +366,11 @@ TEST(WindowsReplaceTest, ABackupThatCannotBeDeletedStaysBesideTheNewOutput) {
   const std::string path = dir.PathOf("out.csv");
   const auto output = NewOutputOver(path);
   ASSERT_TRUE(output);
-  const ULONGLONG started = ::GetTickCount64();
-  {
+  const Retried retried = RetriedWhile([&] {
     const platform::faults::Injected fault(Call::kDeleteBackup, ERROR_SHARING_VIOLATION, 1 << 20);
     EXPECT_TRUE(output->Commit());
-  }
-  EXPECT_GE(::GetTickCount64() - started, 1900u) << "retried like the other locks";
+  });
+  ExpectRetriedForAboutTwoSeconds(retried);  // like the other locks
   output->Close();
   EXPECT_EQ(ReadFileBytes(path), "new");
   const auto backup = BackupIn(dir);
@@ -374,10 +399,14 @@ TEST(WindowsReplaceTest, AReplaceWhoseMoveBackFailsLeavesTheOldOutputUnderTheBac
 }
 
 // A real second handle on the old output, without delete sharing, as a scanner holds it: let go
-// within the retry time, the replace waits for it; held past it, the old output stays whole.
+// within the retry time, the replace waits for it; held past it, the old output stays whole. The
+// back-offs between the tries pass at once, each moving the retry's clock on by its length.
 TEST(WindowsReplaceTest, AnotherProgramsHandleOnTheOldOutputIsWaitedFor) {
-  for (const int heldFor : {1000, 3500}) {
-    SCOPED_TRACE(heldFor);
+  // The tries are 20, 40, 80, 160 and then 250 ms apart: let go after the tenth, 1.8 s on, the
+  // handle is waited for; the replace gives up after the twelfth, 2.05 s on.
+  constexpr int kNever = 0;
+  for (const int heldForTries : {10, kNever}) {
+    SCOPED_TRACE(heldForTries);
     TempDir dir;
     const std::string path = dir.PathOf("out.csv");
     const auto output = NewOutputOver(path);
@@ -385,14 +414,19 @@ TEST(WindowsReplaceTest, AnotherProgramsHandleOnTheOldOutputIsWaitedFor) {
     auto other =
         std::make_unique<HeldByAnother>(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_TRUE(other->held());
-    std::thread letGo([&other, heldFor] {
-      ::Sleep(static_cast<DWORD>(heldFor));
-      other.reset();
-    });
-    const bool saved = output->Commit();
-    letGo.join();
+    int triesFailed = 0;
+    bool saved = false;
+    {
+      const platform::faults::BackOffsAtOnce letGo([&](int failed) {
+        triesFailed = failed;
+        if (failed == heldForTries) other.reset();
+      });
+      saved = output->Commit();
+    }
+    other.reset();
     output->Close();
-    const bool waitedLongEnough = heldFor < 2000;
+    EXPECT_EQ(triesFailed, heldForTries == kNever ? 11 : heldForTries);
+    const bool waitedLongEnough = heldForTries != kNever;
     EXPECT_EQ(saved, waitedLongEnough);
     EXPECT_EQ(ReadFileBytes(path), saved ? "new" : "old");
     EXPECT_EQ(FolderEntries(dir.path()), Names{"out.csv"});

@@ -436,12 +436,20 @@ TEST(SlowSyncWindowTest, WindowKeepsHandlingEventsWhileTheDiskSyncs) {
                   "the message after the slow sync");
       },
       nullptr, "the save dialog");
+  // The sync ends once the window has handled that many events meanwhile: a window that handled
+  // none would keep it waiting for the hold's longest.
+  QTimer releasing;
+  QObject::connect(&releasing, &QTimer::timeout, [&] {
+    if (counter.timers >= 100 && counter.paints >= 20) platform::faults::Release();
+  });
+  releasing.start(10);
   {
-    const platform::faults::Injected slow(platform::faults::Call::kSlowSync, 2000);
+    const platform::faults::LiftedAtEnd lifted;
+    platform::faults::Hold(platform::faults::Call::kSlowSync);
     form.Button3->click();
   }
   qApp->removeEventFilter(&counter);
-  std::printf("during a 2 s sync: %d timer events, %d paints\n", timersAtMessage, paintsAtMessage);
+  std::printf("during the sync: %d timer events, %d paints\n", timersAtMessage, paintsAtMessage);
   EXPECT_EQ(messages, Names{"complete!"});
   EXPECT_GE(timersAtMessage, 100);
   EXPECT_GE(paintsAtMessage, 20);

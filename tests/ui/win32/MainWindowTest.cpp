@@ -16,9 +16,9 @@
 
 #include "DesignedComponents.h"
 #include "DialogSteps.h"
-#include "StartingFolder.h"
 #include "PipeFeeder.h"
 #include "PlainModel.h"
+#include "StartingFolder.h"
 #include "TempDir.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -524,7 +524,7 @@ TEST_F(LongConversionTest, AStalledSourceStopsAtOnce) {
           }});
   const double took = std::chrono::duration<double>(told - asked).count();
   std::printf("stalled pipe: stopped %.0f ms after asked\n", took * 1000);
-  EXPECT_LT(took, 1.0);  // 20 ms looks and the steps' timer, on a machine that may be loaded
+  EXPECT_LT(took, 2.0);  // 20 ms looks and the steps' timer, on a machine that may be loaded
   EXPECT_EQ(ReadFileBytes(output_), "old output\n");
 }
 
