@@ -12,10 +12,10 @@ int main(int argc, char** argv) {
   }
   kolvarin::test::FakeWindow window;
   window.method = "sas->csv";
-  window.dataPath = argv[1];
-  window.definitionPath = argv[2];
-  window.chosenOutput = argv[3];
+  window.data = argv[1];
+  window.definition = argv[2];
+  window.savePath = argv[3];
   kolvarin::test::RunConversionCommand(window);
-  for (const std::string& message : window.shown) std::printf("%s\n", message.c_str());
+  for (const std::string& message : window.messages) std::printf("%s\n", message.c_str());
   return 0;
 }

@@ -50,9 +50,9 @@ FakeWindow Convert(const std::string& data, const std::string& definition,
                    const std::string& output) {
   FakeWindow window;
   window.method = "sas->csv";
-  window.dataPath = data;
-  window.definitionPath = definition;
-  window.chosenOutput = output;
+  window.data = data;
+  window.definition = definition;
+  window.savePath = output;
   RunConversionCommand(window);
   return window;
 }
@@ -99,7 +99,7 @@ class OutputKindTest : public ::testing::Test {
   void ConvertExpecting(const std::string& output, std::string_view message, const Names& entries) {
     const int descriptors = OpenDescriptorCount();
     const FakeWindow window = Convert(data_, definition_, output);
-    EXPECT_EQ(window.shown, Shown(message));
+    EXPECT_EQ(window.messages, Shown(message));
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
     EXPECT_EQ(ReadFileBytes(data_), kData);
     EXPECT_EQ(ReadFileBytes(definition_), kDefinition);
@@ -193,7 +193,7 @@ TEST_F(OutputKindTest, FifoIsWrittenInPlaceForItsReader) {
   std::thread reader([&] { received = ReadFileBytes(fifo); });
   const FakeWindow window = Convert(data_, definition_, fifo);
   reader.join();  // the reader's own descriptor is closed once it has seen the end
-  EXPECT_EQ(window.shown, Shown(messages::kComplete));
+  EXPECT_EQ(window.messages, Shown(messages::kComplete));
   EXPECT_EQ(received, kRows);
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
@@ -247,7 +247,7 @@ TEST_F(OutputKindTest, ReadOnlyOutputIsNotReplacedThoughItsFolderIsWritable) {
   const int outcome = InChild([&] {
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return kSkipped;
     const FakeWindow window = Convert(data_, definition_, output);
-    return window.shown == Shown(messages::kOutputNotCreated) ? 0 : 1;
+    return window.messages == Shown(messages::kOutputNotCreated) ? 0 : 1;
   });
   if (outcome == kSkipped) GTEST_SKIP() << "cannot become an unprivileged user here";
   EXPECT_EQ(outcome, 0) << "a read-only output was not refused";
@@ -303,13 +303,13 @@ TEST(FailedConversionTest, FullDiskAtManyPointsKeepsTheOldOutput) {
       const FakeWindow window = Convert(data, definition, output);
       const bool fits = over == 0;
       const bool right =
-          window.shown == Shown(fits ? messages::kComplete : messages::kConvertError) &&
+          window.messages == Shown(fits ? messages::kComplete : messages::kConvertError) &&
           ReadFileBytes(output).size() == (fits ? free : old.size()) &&
           (fits || ReadFileBytes(output) == old) && FolderEntries(disk) == Names{"out.csv"} &&
           OpenDescriptorCount() == descriptors;
       if (!right) {
         std::fprintf(stderr, "%ld bytes over the free %ld: %s\n", over, free,
-                     window.shown.empty() ? "no message" : window.shown[0].c_str());
+                     window.messages.empty() ? "no message" : window.messages[0].c_str());
         ++failures;
       }
     }
@@ -335,7 +335,7 @@ TEST(FailedConversionTest, WriteCutAnywhereInTheLastWritesKeepsTheOldOutput) {
     const int descriptors = OpenDescriptorCount();
     const FakeWindow window = Convert(data, definition, output);
     ::setrlimit(RLIMIT_FSIZE, &saved);
-    EXPECT_EQ(window.shown, Shown(messages::kConvertError)) << limit;
+    EXPECT_EQ(window.messages, Shown(messages::kConvertError)) << limit;
     EXPECT_EQ(ReadFileBytes(output), kOld) << limit;
     EXPECT_EQ(FolderEntries(dir.path()), (Names{"data.dat", "layout.def", "out.csv"})) << limit;
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
@@ -427,18 +427,18 @@ TEST(FailedCreateTest, NoFreeInodeRefusesBeforeWritingAnything) {
     int failures = 0;
     WriteFileBytes(disk + "/out.csv", kOld);
     FakeWindow window = Convert(data, definition, disk + "/out.csv");
-    if (window.shown != Shown(messages::kOutputNotCreated) ||
+    if (window.messages != Shown(messages::kOutputNotCreated) ||
         ReadFileBytes(disk + "/out.csv") != kOld || FolderEntries(disk) != Names{"out.csv"}) {
       std::fprintf(stderr, "existing output: %s\n",
-                   window.shown.empty() ? "-" : window.shown[0].c_str());
+                   window.messages.empty() ? "-" : window.messages[0].c_str());
       ++failures;
     }
     fs::rename(disk + "/out.csv", disk + "/filler");
     window = Convert(data, definition, disk + "/new.csv");
-    if (window.shown != Shown(messages::kOutputNotCreated) ||
+    if (window.messages != Shown(messages::kOutputNotCreated) ||
         FolderEntries(disk) != Names{"filler"}) {
       std::fprintf(stderr, "new output: %s\n",
-                   window.shown.empty() ? "-" : window.shown[0].c_str());
+                   window.messages.empty() ? "-" : window.messages[0].c_str());
       ++failures;
     }
     return failures == 0 ? 0 : 1;
@@ -556,14 +556,13 @@ TEST(FailedConversionTest, FirstFailedWriteStopsTheReadingOnEveryPath) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cut), 0);
     const FakeWindow window = Convert(data, definition, output);
     ::setrlimit(RLIMIT_FSIZE, &saved);
-    EXPECT_EQ(window.shown, Shown(messages::kConvertError));
+    EXPECT_EQ(window.messages, Shown(messages::kConvertError));
     EXPECT_EQ(ReadFileBytes(output), kOld);
     EXPECT_EQ(FolderEntries(dir.path()), (Names{"data.dat", "layout.def", "out.csv"}));
     // The first write goes out once the output's buffer is full and another byte arrives; the
     // converter learns of the failure at once and takes in no more data. Rows are longer than
     // records here. The end of the file would report 8 MB.
-    ASSERT_FALSE(window.progress.empty());
-    EXPECT_LE(window.progress.back(), 2 * TextStream::kBufferSize) << static_cast<int>(path);
+    EXPECT_LE(window.done, 2 * TextStream::kBufferSize) << static_cast<int>(path);
   }
   std::signal(SIGXFSZ, previousHandler);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MainWindowPort.h"
+#include "MethodDesigns.h"
 
 namespace kolvarin::test {
 
@@ -24,7 +25,10 @@ inline void Run(std::function<void()> hook) { hook(); }
 class FakePort : public MainWindowPort {
  public:
   std::string method = "sas->csv", data, definition, savePath;
-  std::vector<std::string> calls;  // dialogs, messages, the progress window and closing
+  bool confirm = true;                    // the save dialog's answer
+  std::optional<std::string> saveFilter;  // what the save dialog was set up with
+  std::vector<std::string> calls;         // dialogs, messages, the progress window and closing
+  std::vector<std::string> messages;
   TimePoint now{};
   milliseconds elapsed() const {
     return std::chrono::duration_cast<milliseconds>(now - TimePoint{});
@@ -52,15 +56,18 @@ class FakePort : public MainWindowPort {
     if (inOpenDialog) Run(inOpenDialog);
     return openDialogAnswer;
   }
-  void SetSaveDialogFor(const ConversionMethod&) override {}
+  void SetSaveDialogFor(const ConversionMethod& chosen) override {
+    saveFilter = std::string(SaveDialogDesignFor(chosen).filter);
+  }
   bool RunSaveDialog() override {
     calls.push_back("save dialog");
     if (inSaveDialog) Run(inSaveDialog);
-    return true;
+    return confirm;
   }
   std::string SavePath() const override { return savePath; }
   void ShowMessage(std::string_view text) override {
     calls.emplace_back(text);
+    messages.emplace_back(text);
     if (inMessage) Run(inMessage);
   }
   void ShowAboutBox() override {

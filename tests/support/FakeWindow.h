@@ -3,72 +3,41 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "ConversionCommand.h"
-#include "MethodDesigns.h"
+#include "FakePort.h"
 #include "TempDir.h"
 
 namespace kolvarin::test {
 
-// Stands in for what the command sees of the main window and for the controller's running of
-// jobs, and records what the command did with them.
-class FakeWindow : public CommandPort, public JobRunner {
+// The window's fake, running the command's jobs itself: each one to its end, as the program does,
+// with nothing of the window's own pacing. A test watches a job, or stops it, from `whileRunning`,
+// on its own thread while the job runs.
+class FakeWindow : public FakePort, public JobRunner {
  public:
-  std::string method, dataPath, definitionPath, chosenOutput;
-  bool confirm = true;
-
-  std::function<void()> whileShown;         // runs while a message is on screen
-  std::function<bool(std::uint64_t)> goOn;  // looks at the conversion's progress; false stops it
-
-  // Bytes read, as seen while the conversion ran and at its end, and its total.
-  std::vector<std::uint64_t> progress;
-  std::int64_t progressTotal = 0;
+  std::function<void(Job&)> whileRunning;
   int jobs = 0;
-
-  std::optional<std::string> filter;
-  bool dialogRan = false;
-  std::vector<std::string> shown;
+  // The conversion's job at its end: the bytes it had read and their total (-1: no size).
+  std::uint64_t done = 0;
+  std::int64_t total = 0;
+  // The descriptors open while each message was on screen.
   std::vector<int> descriptorsWhileShown;
 
-  std::string MethodText() const override { return method; }
-  std::string DataFilePath() const override { return dataPath; }
-  std::string DefinitionFilePath() const override { return definitionPath; }
-  void SetSaveDialogFor(const ConversionMethod& chosen) override {
-    filter = std::string(SaveDialogDesignFor(chosen).filter);
-  }
-  bool RunSaveDialog() override {
-    dialogRan = true;
-    return confirm;
-  }
-  std::string SavePath() const override { return chosenOutput; }
   void ShowMessage(std::string_view text) override {
-    shown.emplace_back(text);
     descriptorsWhileShown.push_back(OpenDescriptorCount());
-    if (whileShown) whileShown();
+    FakePort::ShowMessage(text);
   }
 
   bool RunJob(Job::Work work) override {
     ++jobs;
     const auto job = Job::Start(std::move(work));
-    std::vector<std::uint64_t> seen;
-    // Only a conversion's job reports its progress.
-    const auto converting = [&job] {
-      return job->Stage() == JobStage::kConverting || job->Stage() == JobStage::kSaving;
-    };
-    while (!job->WaitFor(std::chrono::milliseconds(1))) {
-      if (!converting()) continue;
-      seen.push_back(job->Done());
-      if (goOn && !goOn(job->Done())) job->RequestStop();
-    }
-    if (converting()) {
-      seen.push_back(job->Done());
-      progress = std::move(seen);
-      progressTotal = job->Total();
+    if (whileRunning) whileRunning(*job);
+    job->WaitFor(std::chrono::hours(1));  // a test's own time-out ends it long before
+    if (job->Stage() == JobStage::kConverting || job->Stage() == JobStage::kSaving) {
+      done = job->Done();
+      total = job->Total();
     }
     return true;
   }

@@ -1,5 +1,6 @@
 #include "ConversionCommand.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -75,25 +76,26 @@ TEST_P(ConversionCommandTest, FollowsItsPath) {
   if (c.output == kLink && !linkMade_) GTEST_SKIP() << "no symbolic link can be made here";
   FakeWindow window;
   window.method = c.method;
-  window.dataPath = Resolve(c.data);
-  window.definitionPath = Resolve(c.definition);
+  window.data = Resolve(c.data);
+  window.definition = Resolve(c.definition);
   window.confirm = c.confirm;
-  window.chosenOutput = Resolve(c.output);
-  const std::string outputPath = window.chosenOutput;
+  window.savePath = Resolve(c.output);
+  const std::string outputPath = window.savePath;
   const bool outputExisted = std::filesystem::exists(outputPath);
   const int descriptors = OpenDescriptorCount();
 
   RunConversionCommand(window);
 
   if (c.message.empty()) {
-    EXPECT_TRUE(window.shown.empty());
+    EXPECT_TRUE(window.messages.empty());
   } else {
-    ASSERT_EQ(window.shown, std::vector<std::string>{std::string(c.message)});
+    ASSERT_EQ(window.messages, std::vector<std::string>{std::string(c.message)});
     EXPECT_EQ(window.descriptorsWhileShown[0], descriptors + c.streamsOpenDuringMessage);
   }
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
-  EXPECT_EQ(window.filter, c.filter);
-  EXPECT_EQ(window.dialogRan, c.filter.has_value());
+  EXPECT_EQ(window.saveFilter, c.filter);
+  EXPECT_EQ(std::count(window.calls.begin(), window.calls.end(), "save dialog"),
+            c.filter.has_value() ? 1 : 0);
   if (c.outputAfter) {
     EXPECT_EQ(ReadFileBytes(outputPath), *c.outputAfter);
   } else if (!outputExisted && !outputPath.empty()) {
@@ -268,12 +270,12 @@ TEST(ConversionCommandFailureTest, ImmutableOutputKeepsItsContents) {
   }
   FakeWindow window;
   window.method = "sas->csv";
-  window.dataPath = dir.Write("data.dat", kData);
-  window.definitionPath = dir.Write("layout.def", kDefinition);
-  window.chosenOutput = locked;
+  window.data = dir.Write("data.dat", kData);
+  window.definition = dir.Write("layout.def", kDefinition);
+  window.savePath = locked;
   RunConversionCommand(window);
   std::system(("chattr -i '" + locked + "'").c_str());
-  EXPECT_EQ(window.shown, std::vector<std::string>{std::string(messages::kOutputNotCreated)});
+  EXPECT_EQ(window.messages, std::vector<std::string>{std::string(messages::kOutputNotCreated)});
   EXPECT_EQ(ReadFileBytes(locked), kOldOutput);
 }
 
@@ -283,11 +285,11 @@ TEST(ConversionCommandOutcomeTest, LastBufferedBytesArriveBeforeTheMessage) {
   TempDir dir;
   FakeWindow window;
   window.method = "sas->csv";
-  window.dataPath = dir.Write("data.dat", kData);
-  window.definitionPath = dir.Write("layout.def", kDefinition);
-  window.chosenOutput = dir.PathOf("out.csv");
+  window.data = dir.Write("data.dat", kData);
+  window.definition = dir.Write("layout.def", kDefinition);
+  window.savePath = dir.PathOf("out.csv");
   std::string seen;
-  window.whileShown = [&] { seen = ReadFileBytes(window.chosenOutput); };
+  window.inMessage = [&] { seen = ReadFileBytes(window.savePath); };
   RunConversionCommand(window);
   EXPECT_EQ(seen, kCsvRows);
 }

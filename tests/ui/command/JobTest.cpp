@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,12 +40,25 @@ std::string ManyRecords(std::size_t bytes) {
   return data;
 }
 
+// The conversion's job stopped once it has read that many bytes: the watch of a test that stops
+// a job midway.
+std::function<void(Job&)> StopOnceRead(std::uint64_t bytes) {
+  return [bytes](Job& job) {
+    while (!job.WaitFor(milliseconds(1))) {
+      if (job.Stage() == JobStage::kConverting && job.Done() >= bytes) {
+        job.RequestStop();
+        return;
+      }
+    }
+  };
+}
+
 FakeWindow Prepared(const TempDir& dir, const std::string& data) {
   FakeWindow window;
   window.method = "sas->csv";
-  window.dataPath = data;
-  window.definitionPath = dir.Write("layout.def", "213\n");
-  window.chosenOutput = dir.Write("out.csv", kOld);
+  window.data = data;
+  window.definition = dir.Write("layout.def", "213\n");
+  window.savePath = dir.Write("out.csv", kOld);
   return window;
 }
 
@@ -52,28 +66,36 @@ TEST(CommandJobTest, ProgressRisesToTheWholeFile) {
   TempDir dir;
   const std::string data = ManyRecords(8 << 20);
   FakeWindow window = Prepared(dir, dir.Write("data.dat", data));
+  // What the window would see, looking now and then while the job runs.
+  std::vector<std::uint64_t> seen;
+  window.whileRunning = [&](Job& job) {
+    while (!job.WaitFor(milliseconds(1))) {
+      if (job.Stage() == JobStage::kConverting) seen.push_back(job.Done());
+    }
+  };
   RunConversionCommand(window);
-  EXPECT_EQ(window.shown, Names{"complete!"});
-  EXPECT_EQ(window.progressTotal, static_cast<std::int64_t>(data.size()));
-  EXPECT_TRUE(std::is_sorted(window.progress.begin(), window.progress.end()));
-  EXPECT_EQ(window.progress.back(), data.size());
+  EXPECT_EQ(window.messages, Names{"complete!"});
+  EXPECT_EQ(window.total, static_cast<std::int64_t>(data.size()));
+  EXPECT_FALSE(seen.empty()) << "no progress while converting";
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(window.done, data.size());
 }
 
 TEST(CommandJobTest, StoppedJobKeepsTheOldOutputAndSaysSo) {
   TempDir dir;
   const std::string data = ManyRecords(32 << 20);
   FakeWindow window = Prepared(dir, dir.Write("data.dat", data));
-  window.goOn = [](std::uint64_t bytesRead) { return bytesRead < 100000; };
+  window.whileRunning = StopOnceRead(100000);
   const int descriptors = OpenDescriptorCount();
   RunConversionCommand(window);
-  EXPECT_EQ(window.shown, Names{"変換を中止しました"});
+  EXPECT_EQ(window.messages, Names{"変換を中止しました"});
   // Both inputs are still open, and so is the output given up on: it is discarded after the
   // message, which comes at once however long freeing its blocks takes.
   EXPECT_EQ(window.descriptorsWhileShown, std::vector<int>{descriptors + 3});
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
-  EXPECT_EQ(ReadFileBytes(window.chosenOutput), kOld);
+  EXPECT_EQ(ReadFileBytes(window.savePath), kOld);
   EXPECT_EQ(FolderEntries(dir.path()), (Names{"data.dat", "layout.def", "out.csv"}));
-  EXPECT_LT(window.progress.back(), data.size()) << "went on after being told to stop";
+  EXPECT_LT(window.done, data.size()) << "went on after being told to stop";
 }
 
 TEST(CommandJobTest, DataWithoutASizeIsReportedAsSuch) {
@@ -81,14 +103,14 @@ TEST(CommandJobTest, DataWithoutASizeIsReportedAsSuch) {
   const std::string fifo = dir.PathOf("data.fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   FakeWindow window = Prepared(dir, fifo);
-  window.goOn = [](std::uint64_t bytesRead) { return bytesRead < 50000; };
+  window.whileRunning = StopOnceRead(50000);
   {
     const test::FifoFeeder feeder(fifo, ManyRecords(1 << 20), milliseconds(0), 1);
     RunConversionCommand(window);
   }
-  EXPECT_EQ(window.progressTotal, -1);
-  EXPECT_EQ(window.shown, Names{"変換を中止しました"});
-  EXPECT_EQ(ReadFileBytes(window.chosenOutput), kOld);
+  EXPECT_EQ(window.total, -1);
+  EXPECT_EQ(window.messages, Names{"変換を中止しました"});
+  EXPECT_EQ(ReadFileBytes(window.savePath), kOld);
 }
 
 // A FIFO whose writer gave a little and then holds it open without writing more.

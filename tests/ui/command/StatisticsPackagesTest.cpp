@@ -58,11 +58,11 @@ class StatisticsPackagesTest : public ::testing::Test {
   void Convert(const char* method, const char* name) {
     FakeWindow window;
     window.method = method;
-    window.dataPath = dir_.Write("survey.dat", kSurvey);
-    window.definitionPath = dir_.Write("survey.def", kLayout);
-    window.chosenOutput = dir_.PathOf(name);
+    window.data = dir_.Write("survey.dat", kSurvey);
+    window.definition = dir_.Write("survey.def", kLayout);
+    window.savePath = dir_.PathOf(name);
     RunConversionCommand(window);
-    ASSERT_EQ(window.shown, std::vector<std::string>{"complete!"});
+    ASSERT_EQ(window.messages, std::vector<std::string>{"complete!"});
   }
 
   // Writes the README's block of that language to `file` beside the outputs, runs `command` on it
