@@ -153,13 +153,41 @@ class HeldByAnother {
   HANDLE handle_;
 };
 
+// How long a call went on retrying, with the pauses between its tries passed at once: the tries
+// that failed and the milliseconds of pause it asked for.
+struct Retried {
+  int failedTries = 0;
+  unsigned long long pausedFor = 0;
+};
+template <typename Work>
+Retried RetriedWhile(Work work) {
+  Retried retried;
+  const unsigned long long before = platform::faults::BackOffsPassed();
+  {
+    const platform::faults::BackOffsAtOnce atOnce(
+        [&](int failed) { retried.failedTries = failed; });
+    work();
+  }
+  retried.pausedFor = platform::faults::BackOffsPassed() - before;
+  return retried;
+}
+
+// Locks are tried again for about two seconds, 20 ms after the first try, twice as long after each
+// later one up to a quarter of a second: the last pause ends at least two seconds on, and at most
+// one pause past them.
+void ExpectRetriedForAboutTwoSeconds(const Retried& retried) {
+  EXPECT_GE(retried.pausedFor, 2000u);
+  EXPECT_LE(retried.pausedFor, 2250u);
+}
+
 TEST(WindowsFilesTest, AnOutputHeldWithoutWriteOrDeleteSharingIsRefusedUntouched) {
   TempDir dir;
   const std::string path = dir.Write("out.csv", "old");
   for (const DWORD sharing : {DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
     const HeldByAnother other(path, GENERIC_READ, sharing);
     ASSERT_TRUE(other.held());
-    EXPECT_FALSE(SafeOutput::Open(path)) << sharing;
+    const Retried retried = RetriedWhile([&] { EXPECT_FALSE(SafeOutput::Open(path)) << sharing; });
+    ExpectRetriedForAboutTwoSeconds(retried);  // the hold might have been a scanner's moment
     EXPECT_EQ(ReadFileBytes(path), "old");
     EXPECT_EQ(FolderEntries(dir.path()), Names{"out.csv"});
   }
@@ -206,33 +234,6 @@ TEST(WindowsFilesTest, AReplacedOutputKeepsItsAttributes) {
 
 // Every way the replace can fail, through the seam: both files under names we know, the old
 // output whole where the replace did not happen, nothing left beside it.
-// How long a call went on retrying, with the pauses between its tries passed at once: the tries
-// that failed and the milliseconds of pause it asked for.
-struct Retried {
-  int failedTries = 0;
-  unsigned long long pausedFor = 0;
-};
-template <typename Work>
-Retried RetriedWhile(Work work) {
-  Retried retried;
-  const unsigned long long before = platform::faults::BackOffsPassed();
-  {
-    const platform::faults::BackOffsAtOnce atOnce(
-        [&](int failed) { retried.failedTries = failed; });
-    work();
-  }
-  retried.pausedFor = platform::faults::BackOffsPassed() - before;
-  return retried;
-}
-
-// Locks are tried again for about two seconds, 20 ms after the first try, twice as long after each
-// later one up to a quarter of a second: the last pause ends at least two seconds on, and at most
-// one pause past them.
-void ExpectRetriedForAboutTwoSeconds(const Retried& retried) {
-  EXPECT_GE(retried.pausedFor, 2000u);
-  EXPECT_LE(retried.pausedFor, 2250u);
-}
-
 TEST(WindowsReplaceTest, EveryFailureKeepsTheOldOutputOrRetriesToTheNewOne) {
   using platform::faults::Call;
   constexpr int kAlways = 1 << 20;

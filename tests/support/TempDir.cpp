@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 namespace kolvarin::test {
 
@@ -85,14 +87,68 @@ std::vector<std::string> FolderEntries(const std::string& path) {
 #ifdef _WIN32
 // Only handles on disk files count: wine opens and closes events, threads and keys of its own
 // at times of its choosing, which would make a count of every handle differ from run to run.
+namespace {
+
+bool IsDiskFile(HANDLE handle) {
+  DWORD flags = 0;
+  return ::GetHandleInformation(handle, &flags) && ::GetFileType(handle) == FILE_TYPE_DISK;
+}
+
+// The system's table of open handles, which names this process's in one call where asking after
+// every possible handle value takes a call each, half a second under wine.
+struct SystemHandle {
+  ULONG process;
+  BYTE type;
+  BYTE flags;
+  USHORT value;
+  PVOID object;
+  ACCESS_MASK access;
+};
+struct SystemHandles {
+  ULONG count;
+  SystemHandle handles[1];
+};
+constexpr ULONG kSystemHandleInformation = 16;
+constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+
+std::optional<std::vector<HANDLE>> OwnHandles() {
+  using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+  const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+  if (query == nullptr) return std::nullopt;
+  std::vector<std::uint64_t> buffer(1 << 16);
+  for (;;) {
+    const auto size = static_cast<ULONG>(buffer.size() * sizeof buffer[0]);
+    ULONG needed = 0;
+    const LONG status = query(kSystemHandleInformation, buffer.data(), size, &needed);
+    if (status == kInfoLengthMismatch && buffer.size() < (std::size_t{1} << 26)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (status < 0) return std::nullopt;
+    break;
+  }
+  const auto& table = *reinterpret_cast<const SystemHandles*>(buffer.data());
+  std::vector<HANDLE> own;
+  const DWORD self = ::GetCurrentProcessId();
+  for (ULONG i = 0; i < table.count; ++i) {
+    if (table.handles[i].process == self) {
+      own.push_back(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(table.handles[i].value)));
+    }
+  }
+  return own;
+}
+
+}  // namespace
+
 int OpenDescriptorCount() {
   int files = 0;
+  if (const auto own = OwnHandles()) {
+    for (const HANDLE handle : *own) files += IsDiskFile(handle) ? 1 : 0;
+    return files;
+  }
   for (std::uintptr_t value = 4; value < 0x10000; value += 4) {
-    const HANDLE handle = reinterpret_cast<HANDLE>(value);
-    DWORD flags = 0;
-    if (::GetHandleInformation(handle, &flags) && ::GetFileType(handle) == FILE_TYPE_DISK) {
-      ++files;
-    }
+    files += IsDiskFile(reinterpret_cast<HANDLE>(value)) ? 1 : 0;
   }
   return files;
 }
