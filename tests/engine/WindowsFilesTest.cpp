@@ -24,6 +24,7 @@
 namespace kolvarin {
 namespace {
 
+using platform::faults::Call;
 using test::Backslashed;
 using test::FolderEntries;
 using test::Native;
@@ -235,7 +236,6 @@ TEST(WindowsFilesTest, AReplacedOutputKeepsItsAttributes) {
 // Every way the replace can fail, through the seam: both files under names we know, the old
 // output whole where the replace did not happen, nothing left beside it.
 TEST(WindowsReplaceTest, EveryFailureKeepsTheOldOutputOrRetriesToTheNewOne) {
-  using platform::faults::Call;
   constexpr int kAlways = 1 << 20;
   const struct {
     const char* name;
@@ -307,7 +307,6 @@ TEST(WindowsReplaceTest, EveryFailureKeepsTheOldOutputOrRetriesToTheNewOne) {
 // An old output made read-only while it was being converted gives the temporary file its
 // attribute; a replace that then fails still leaves nothing beside it.
 TEST(WindowsReplaceTest, AReadOnlyTemporaryFileIsStillRemoved) {
-  using platform::faults::Call;
   TempDir dir;
   const std::string path = dir.PathOf("out.csv");
   test::WriteFileBytes(path, "old");
@@ -362,7 +361,6 @@ std::unique_ptr<SafeOutput> NewOutputOver(const std::string& path) {
 
 // The replace's last failures, each with the old bytes under the name the README gives.
 TEST(WindowsReplaceTest, ABackupThatCannotBeDeletedStaysBesideTheNewOutput) {
-  using platform::faults::Call;
   TempDir dir;
   const std::string path = dir.PathOf("out.csv");
   const auto output = NewOutputOver(path);
@@ -381,7 +379,6 @@ TEST(WindowsReplaceTest, ABackupThatCannotBeDeletedStaysBesideTheNewOutput) {
 }
 
 TEST(WindowsReplaceTest, AReplaceWhoseMoveBackFailsLeavesTheOldOutputUnderTheBackupName) {
-  using platform::faults::Call;
   TempDir dir;
   const std::string path = dir.PathOf("out.csv");
   const auto output = NewOutputOver(path);
@@ -445,7 +442,7 @@ TEST(WindowsReplaceTest, AFailedFlushOfAnInPlaceOutputIsAnError) {
   ASSERT_TRUE(output);
   ASSERT_FALSE(output->ReplacesByRename());
   output->Stream().PutChar('n');
-  const platform::faults::Injected fault(platform::faults::Call::kSync, ERROR_WRITE_FAULT, 1);
+  const platform::faults::Injected fault(Call::kSync, ERROR_WRITE_FAULT, 1);
   EXPECT_FALSE(output->Commit());
   output->Close();
   EXPECT_EQ(FolderEntries(dir.path()), (Names{"other.csv", "out.csv"}));
