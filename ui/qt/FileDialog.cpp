@@ -132,6 +132,9 @@ void KeepTypedNames(QFileDialog& dialog) {
 
 }  // namespace
 
+// Qt's own dialog, not the desktop's, so that the dialogs' rules hold on every desktop. It starts
+// in the folder of FileName, or else InitialDir, or else the folder last chosen from in this run,
+// or else the home folder; nothing of that is kept after the program ends.
 bool TFileDialog::Execute() {
   // Over the window it was opened from, so that the two stay together as one.
   const KindsByExtension kinds = KindsFor(Filter);

@@ -40,6 +40,8 @@ const wchar_t* StartingFolder(const std::wstring& folder) {
   return folder.empty() || folder.size() >= MAX_PATH ? nullptr : folder.c_str();
 }
 
+// The system's common dialog, which shows the filter texts as they stand, asks nothing before
+// returning, and accepts a name that names no file.
 bool TFileDialog::Execute() {
   const std::wstring filter = FilterList(Filter);
   const std::wstring initialDir = Utf16(InitialDir);
