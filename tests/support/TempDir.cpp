@@ -85,8 +85,6 @@ std::vector<std::string> FolderEntries(const std::string& path) {
 }
 
 #ifdef _WIN32
-// Only handles on disk files count: wine opens and closes events, threads and keys of its own
-// at times of its choosing, which would make a count of every handle differ from run to run.
 namespace {
 
 bool IsDiskFile(HANDLE handle) {
@@ -141,6 +139,8 @@ std::optional<std::vector<HANDLE>> OwnHandles() {
 
 }  // namespace
 
+// Only handles on disk files count: wine opens and closes events, threads and keys of its own
+// at times of its choosing, which would make a count of every handle differ from run to run.
 int OpenDescriptorCount() {
   int files = 0;
   if (const auto own = OwnHandles()) {
