@@ -1,12 +1,13 @@
 # Sourced: a display of our own under Xvfb, numbered by the server itself so that no other server
-# can answer for it, with openbox managing its windows as a desktop's window manager would.
+# can answer for it and keeping its state when its last client leaves, with openbox managing its
+# windows as a desktop's window manager would.
 # start_display sets DISPLAY; stop_display ends both, and only what start_display started.
 
 display_server=
 window_manager=
 
 start_display() {
-  exec 7< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null)
+  exec 7< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset 2>/dev/null)
   display_server=$!
   local number
   read -r -t 30 number <&7 || { echo "Xvfb did not start"; return 1; }

@@ -1,6 +1,7 @@
 """A desktop of the tests' own, on which the built program runs as a user runs it.
 
-Xvfb numbers its display itself (-displayfd), so no other server can answer for it; openbox
+Xvfb numbers its display itself (-displayfd), so no other server can answer for it, and keeps
+its state when its last client leaves (-noreset), as between the checks for openbox; openbox
 manages the windows as a desktop's window manager would; a D-Bus session carries the
 accessibility bus, through which the tests read what a screen reader reads (the texts of the
 windows on the screen), while every click and key goes through the X server as a user's does.
@@ -9,6 +10,7 @@ windows on the screen), while every click and key goes through the X server as a
 import os
 import signal
 import subprocess
+import tempfile
 import time
 
 
@@ -18,7 +20,7 @@ class Desktop:
         read_end, write_end = os.pipe()
         server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp"],
+             "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stderr=subprocess.DEVNULL, start_new_session=True)
         os.close(write_end)
         self._processes.append(server)
@@ -40,12 +42,37 @@ class Desktop:
             self.env.pop(name, None)
         # The reader below talks to this desktop's buses, and only to them.
         os.environ.update(DISPLAY=self.env["DISPLAY"], DBUS_SESSION_BUS_ADDRESS=address)
-        self._processes.append(subprocess.Popen(
-            ["openbox"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            start_new_session=True))
-        self.wait_for(lambda: b"window id" in subprocess.run(
+        self._start_window_manager()
+
+    def _start_window_manager(self):
+        """openbox, up within a third of a second as a rule; seen once in a two-core run not to
+        be up after 10 s. The tests' own tool, not what they judge: it is started once more, and
+        what it said is shown."""
+        managed = lambda: b"window id" in subprocess.run(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
-            capture_output=True).stdout, 10, "openbox to start")
+            capture_output=True).stdout
+        for attempt in (1, 2):
+            with tempfile.TemporaryFile() as errors:
+                manager = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
+                                           stderr=errors, start_new_session=True)
+                self._processes.append(manager)
+                try:
+                    self.wait_for(managed, 10, "openbox to start")
+                    return
+                except AssertionError:
+                    errors.seek(0)
+                    said = errors.read().decode(errors="replace").strip()
+            print("openbox not up after 10 s (attempt %d, %s)%s" % (
+                attempt, "still running" if manager.poll() is None
+                else "ended with status %d" % manager.returncode, ": " + said if said else ""))
+            self._processes.remove(manager)
+            try:
+                os.killpg(manager.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            manager.wait(10)
+        self.close()
+        raise AssertionError("waited 10 s for openbox to start, twice")
 
     def close(self):
         # Each started in a session of its own: the services the bus started go with it.
