@@ -13,6 +13,9 @@ namespace kolvarin {
 
 // A text of the window's descriptions, or of the command, for Qt.
 QString FromUtf8(std::string_view text);
+// A path as the file system's bytes, and back: the engine takes bytes, Qt names files by QString.
+QString FromPathBytes(const std::string& path);
+std::string PathBytes(const QString& path);
 
 // The window flags of a border, for the window's constructor.
 Qt::WindowFlags FlagsFor(FormBorder border);

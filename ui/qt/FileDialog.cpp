@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -26,10 +25,6 @@
 namespace kolvarin {
 
 namespace {
-
-QString PathText(const std::string& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path));
-}
 
 void AddKinds(KindsByExtension& kinds, std::string_view filter) {
   for (const FilterEntry& entry : ParseFilter(filter)) {
@@ -187,15 +182,15 @@ bool TFileDialog::Execute() {
     dialog.setDefaultSuffix(FromUtf8(DefaultExt));
   }
   if (FileName.empty()) {
-    dialog.setDirectory(StartFolder(PathText(InitialDir)));
+    dialog.setDirectory(StartFolder(FromPathBytes(InitialDir)));
   } else {
-    dialog.selectFile(PathText(FileName));
+    dialog.selectFile(FromPathBytes(FileName));
   }
 
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty() || chosen.front().isEmpty()) return false;
-  FileName = QFile::encodeName(chosen.front()).toStdString();
+  FileName = PathBytes(chosen.front());
   LastFolder() = QFileInfo(chosen.front()).absolutePath();
   if (const qsizetype index = texts.indexOf(dialog.selectedNameFilter()); index >= 0) {
     FilterIndex = static_cast<int>(index) + 1;

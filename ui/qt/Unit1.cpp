@@ -6,7 +6,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,8 +52,6 @@ class DropDownBelowStyle : public QProxyStyle {
     return QProxyStyle::styleHint(hint, option, widget, returned);
   }
 };
-
-std::string PathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // The start of a long path stays in view, and the whole of it is in the tooltip.
 void ShowPath(QLineEdit* edit, const QString& path) {
@@ -155,12 +152,10 @@ std::string TForm1::DataFilePath() const { return PathBytes(Edit1->text()); }
 
 std::string TForm1::DefinitionFilePath() const { return PathBytes(Edit2->text()); }
 
-void TForm1::ShowDataFilePath(const std::string& path) {
-  ShowPath(Edit1, QFile::decodeName(QByteArray::fromStdString(path)));
-}
+void TForm1::ShowDataFilePath(const std::string& path) { ShowPath(Edit1, FromPathBytes(path)); }
 
 void TForm1::ShowDefinitionFilePath(const std::string& path) {
-  ShowPath(Edit2, QFile::decodeName(QByteArray::fromStdString(path)));
+  ShowPath(Edit2, FromPathBytes(path));
 }
 
 std::optional<std::string> TForm1::RunOpenDialog(std::string_view filter,
