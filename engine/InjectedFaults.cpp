@@ -5,6 +5,7 @@
 #include <windows.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace kolvarin::platform::faults {
 
@@ -39,9 +41,15 @@ std::function<void(int)> betweenTries;
 int failedTries = 0;
 std::atomic<unsigned long long> backOffsPassed{0};
 
+// The waits going on, by the stop each looks at (nullptr: none).
+std::mutex waitingLock;
+std::vector<const std::atomic<bool>*> waits;
+
 // Waits, with the lock held, until `held` says no more or a release comes, for kLongestHold.
 template <typename Held>
 void WaitWhileHeld(std::unique_lock<std::mutex>& lock, Held held) {
+  if (!held()) return;
+  const Waiting waiting;
   const unsigned release = releases;
   released.wait_for(lock, std::chrono::milliseconds(kLongestHoldMilliseconds),
                     [&] { return !held() || releases != release; });
@@ -57,6 +65,22 @@ void SetHostError(unsigned long error) {
 }
 
 }  // namespace
+
+Waiting::Waiting(const std::atomic<bool>* stop) : stop_(stop) {
+  const std::lock_guard lock(waitingLock);
+  waits.push_back(stop);
+}
+
+Waiting::~Waiting() {
+  const std::lock_guard lock(waitingLock);
+  waits.erase(std::find(waits.begin(), waits.end(), stop_));
+}
+
+bool SomeoneWaits() {
+  const std::lock_guard lock(waitingLock);
+  return std::any_of(waits.begin(), waits.end(),
+                     [](const std::atomic<bool>* stop) { return stop == nullptr || !*stop; });
+}
 
 void Inject(Call call, unsigned long error, int times) {
   const auto index = static_cast<std::size_t>(call);
@@ -112,6 +136,7 @@ bool Faulted(Call call) {
 void PauseBefore(Call call) {
   const auto index = static_cast<std::size_t>(call);
   if (const unsigned long delay = injected[index]) {
+    const Waiting waiting;
     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
   }
   std::unique_lock lock(holdLock);
@@ -149,7 +174,10 @@ BackOffsAtOnce::~BackOffsAtOnce() {
 
 void PauseBeforeOpening(const std::string& name) {
   const int delay = slowOpenDelay.load(std::memory_order_acquire);
-  if (delay != 0 && name == slowName) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  if (delay != 0 && name == slowName) {
+    const Waiting waiting;
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  }
   std::unique_lock lock(holdLock);
   WaitWhileHeld(lock, [&name] { return !heldOpening.empty() && heldOpening == name; });
 }

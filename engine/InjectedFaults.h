@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -38,6 +39,25 @@ void PauseBeforeOpening(const std::string& name);
 // BackOffsPassed, the milliseconds of back-off passed so far.
 bool PassBackOff(unsigned long milliseconds);
 unsigned long long BackOffsPassed();
+
+// While it lives, the thread waits on something outside the program: a FIFO's other end, a held
+// or slowed call. A wait that looks at `stop` ends by itself once that is set; one without
+// (nullptr) only when what it waits on comes. Test builds keep count (SomeoneWaits), so that a
+// test's clock moves only while the code under test waits; the program keeps nothing.
+class Waiting {
+ public:
+  explicit Waiting(const std::atomic<bool>* stop = nullptr);
+  ~Waiting();
+  Waiting(const Waiting&) = delete;
+  Waiting& operator=(const Waiting&) = delete;
+
+ private:
+  const std::atomic<bool>* stop_;
+};
+
+// Test builds only: true while some thread waits in a way that only the test can end, a wait
+// whose stop has been asked not counted.
+bool SomeoneWaits();
 
 // Test builds only. The next `times` calls of `call` (kEvery: every later one) fail with `error`,
 // the host's error code (an errno value on Linux, a Windows error code on Windows); for the slow

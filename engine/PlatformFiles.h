@@ -107,6 +107,10 @@ bool PrepareToReplace(FileHandle file, const std::string& model);
 // keeps its security descriptor and creation time.
 bool RenameOver(const std::string& from, const std::string& to);
 void RemoveFile(const std::string& path);
+// Throws away a temporary file: removes `path` (empty: it has no name) and closes `file`
+// (kNoFile: closed already). Once it returns, its name has gone, as far as the system lets: on
+// Windows a name that another program's handle still keeps is waited for, 2 s at most.
+void DiscardTemporary(FileHandle file, const std::string& path);
 // Makes a rename in the folder durable, where the host needs that; false when that failed.
 bool SyncFolderOf(const std::string& path);
 

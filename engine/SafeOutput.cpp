@@ -180,9 +180,8 @@ bool SafeOutput::Commit(const MayReplace& mayReplace) {
 
 void SafeOutput::Discard() {
   if (state_ != State::kPending) return;
-  // An unnamed file vanishes with its close; a named one is removed first.
-  if (!temporaryPath_.empty()) platform::RemoveFile(temporaryPath_);
-  stream_->Close();
+  // Nothing buffered is written out: the file goes whole, its name before its close.
+  platform::DiscardTemporary(stream_->Abandon(), temporaryPath_);
   state_ = State::kDiscarded;
 }
 

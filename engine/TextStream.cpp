@@ -188,6 +188,14 @@ bool TextStream::Sync() {
   return !writeFailed_;
 }
 
+platform::FileHandle TextStream::Abandon() {
+  const platform::FileHandle file = std::exchange(file_, platform::kNoFile);
+  noMoreInput_ = true;
+  readPos_ = readEnd_ = 0;
+  writeEnd_ = writeLimit_ = 0;
+  return file;
+}
+
 bool TextStream::Close() {
   if (file_ == platform::kNoFile) return !writeFailed_;
   if (writeLimit_ != 0) WriteOut();

@@ -75,6 +75,8 @@ class TextStream {
   // Writes out what is buffered and releases the file, once; later calls do nothing. True when
   // every byte written reached the file and the system reported no error on closing it.
   bool Close();
+  // Drops what is buffered and hands the file over unclosed, for its owner to throw away.
+  platform::FileHandle Abandon();
 
   // Bulk access to the buffer, for code that handles many bytes at once. Vector code may read or
   // write up to kSlack bytes past the ends of these ranges; those bytes are never delivered or

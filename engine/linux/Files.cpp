@@ -27,6 +27,7 @@ FileHandle OpenFile(const std::string& path, int flags, const std::atomic<bool>*
     if (errno == EINTR) continue;
     // A device without its driver says ENXIO too; only a writer with a stop waits for a reader.
     if (errno != ENXIO || stop == nullptr || stop->load()) return kNoFile;
+    const faults::Waiting waiting(stop);
     ::poll(nullptr, 0, kStopCheckMilliseconds);
   }
   struct stat status {};
@@ -77,6 +78,7 @@ namespace {
 
 bool WaitFor(FileHandle file, short events, const std::atomic<bool>& stop) {
   pollfd wanted{Descriptor(file), events, 0};
+  const faults::Waiting waiting(&stop);
   while (!stop) {
     const int ready = ::poll(&wanted, 1, kStopCheckMilliseconds);
     // Ready, the other end gone, or an error: the read or write itself tells which.

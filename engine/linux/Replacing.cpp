@@ -143,6 +143,13 @@ void RemoveFile(const std::string& path) {
   }
 }
 
+void DiscardTemporary(FileHandle file, const std::string& path) {
+  // The name first, so that no other program opens the file meanwhile; its blocks go with the
+  // close.
+  if (!path.empty()) RemoveFile(path);
+  CloseFile(file);
+}
+
 bool SyncFolderOf(const std::string& path) {
   const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;

@@ -101,6 +101,7 @@ bool MayWait(FileHandle file) {
 // holds, now and then, needs no second thread and no overlapped handle.
 bool WaitReadable(FileHandle file, const std::atomic<bool>& stop) {
   if (::GetFileType(Handle(file)) != FILE_TYPE_PIPE) return !stop;
+  const faults::Waiting waiting(&stop);
   while (!stop) {
     DWORD available = 0;
     // A failure means the writer has gone, or worse: the read itself tells which.

@@ -192,6 +192,20 @@ void RemoveFile(const std::string& path) {
 }
 
 // NTFS logs a rename in its journal; there is no folder to sync.
+void DiscardTemporary(FileHandle file, const std::string& path) {
+  if (file != kNoFile) {
+    // Windows 10 takes the name away at this handle's close, whoever else holds the file open (an
+    // indexer, a virus scanner); where it cannot, the name goes at the file's last close, as the
+    // file was made to, and is waited for below.
+    FILE_DISPOSITION_INFO_EX disposition{FILE_DISPOSITION_FLAG_DELETE |
+                                         FILE_DISPOSITION_FLAG_POSIX_SEMANTICS};
+    ::SetFileInformationByHandle(Handle(file), FileDispositionInfoEx, &disposition,
+                                 sizeof disposition);
+    CloseFile(file);
+  }
+  if (!path.empty()) RemoveFile(path);
+}
+
 bool SyncFolderOf(const std::string&) { return true; }
 
 }  // namespace kolvarin::platform

@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "InjectedFaults.h"
+#include "Job.h"
 #include "MainWindowPort.h"
 #include "MethodDesigns.h"
 
@@ -21,7 +25,22 @@ using TimePoint = std::chrono::steady_clock::time_point;
 // Runs a copy of the hook, which may clear itself.
 inline void Run(std::function<void()> hook) { hook(); }
 
-// Records what the controller asks of the window; time moves only while it handles events.
+// Set from a job's thread; a copy of the port starts unset.
+class WakeFlag {
+ public:
+  WakeFlag() = default;
+  WakeFlag(const WakeFlag&) {}
+  WakeFlag& operator=(const WakeFlag&) { return *this; }
+  void Set() { set_.store(true); }
+  bool Take() { return set_.exchange(false); }
+
+ private:
+  std::atomic<bool> set_{false};
+};
+
+// Records what the controller asks of the window. Its clock moves only while the window handles
+// events and the job waits on what the test alone ends (a held call, a FIFO's silent other end,
+// no stop asked yet) or no job runs: what the test sees never depends on how busy the machine is.
 class FakePort : public MainWindowPort {
  public:
   std::string method = "sas->csv", data, definition, savePath;
@@ -92,12 +111,39 @@ class FakePort : public MainWindowPort {
     calls.push_back("progress closed");
     progressClosedAt = elapsed();
   }
+  // A job's news ends the slice at once, with no time gone.
+  void Wake() override { woken.Set(); }
+  WakeFlag woken;
+  bool lost = false;
+  // How long a job may run without waiting or ending, in real time, before the test fails: far
+  // longer than any of the tests' jobs needs on a busy machine.
+  static constexpr std::chrono::seconds kJobMayRunFor{120};
+  // Fake time that would mean the test has lost its way, since the job never ended.
+  static constexpr std::chrono::hours kFakeTimeEnds{1};
   void HandleEventsFor(milliseconds time) override {
     const auto real = std::chrono::steady_clock::now();
     if (lastEvents) longestGap = std::max(longestGap, real - *lastEvents);
-    // A little real time too, for the job's thread to get on; the fake time runs far faster.
-    std::this_thread::sleep_for(milliseconds(1));
+    while (!woken.Take()) {
+      if (Job::Running() == 0 || platform::faults::SomeoneWaits()) {
+        Advance(time);
+        break;
+      }
+      if (std::chrono::steady_clock::now() - real > kJobMayRunFor) {
+        ADD_FAILURE() << "the job neither waited nor ended in " << kJobMayRunFor.count() << " s";
+        Advance(time);
+        break;
+      }
+      // Looks again soon; how long this takes moves no clock.
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     lastEvents = std::chrono::steady_clock::now();
+  }
+  void Advance(milliseconds time) {
+    if (now - TimePoint{} > kFakeTimeEnds && !lost) {
+      ADD_FAILURE() << "the fake clock ran an hour: the job never ended; it is stopped now";
+      lost = stopAsked = true;
+      platform::faults::Release();
+    }
     now += time;
     while (!at.empty() && at.begin()->first <= elapsed()) {
       auto action = at.begin()->second;

@@ -2,12 +2,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "ConversionCommand.h"
 #include "FakePort.h"
+#include "Paths.h"
 #include "TempDir.h"
 
 namespace kolvarin::test {
@@ -22,11 +25,18 @@ class FakeWindow : public FakePort, public JobRunner {
   // The conversion's job at its end: the bytes it had read and their total (-1: no size).
   std::uint64_t done = 0;
   std::int64_t total = 0;
-  // The descriptors open while each message was on screen.
+  // The descriptors open, and the names in the output's folder, while each message was on
+  // screen.
   std::vector<int> descriptorsWhileShown;
+  std::vector<std::vector<std::string>> foldersWhileShown;
 
   void ShowMessage(std::string_view text) override {
     descriptorsWhileShown.push_back(OpenDescriptorCount());
+    const std::string folder = platform::FolderPart(savePath);
+    std::error_code error;
+    foldersWhileShown.push_back(std::filesystem::is_directory(folder, error)
+                                    ? FolderEntries(folder)
+                                    : std::vector<std::string>{});
     FakePort::ShowMessage(text);
   }
 

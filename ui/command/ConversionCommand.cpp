@@ -14,7 +14,7 @@ namespace kolvarin {
 namespace {
 
 // Everything one press opens. Only a job touches it, one at a time; a job left behind keeps it
-// and closes it when it ends. An output not committed is discarded when it closes.
+// and closes it when it ends, discarding an output it had not committed.
 struct CommandFiles {
   std::string dataPath, definitionPath, outputPath;
   char separator = ',';
@@ -76,7 +76,8 @@ std::string_view ConvertAndSave(CommandFiles& files, JobControl& job) {
     files.output->Close();
     if (saved) return messages::kComplete;
   }
-  // What was not committed is the last job's to discard, after the message.
+  // Thrown away before anything is said: while the message shows, the folder holds what it will.
+  files.output.reset();
   return job.StopAsked() ? messages::kCancelled : messages::kConvertError;
 }
 

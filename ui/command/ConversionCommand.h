@@ -33,10 +33,10 @@ inline constexpr std::string_view kCancelled = "変換を中止しました";
 
 // The convert button: checks the method, opens both inputs (a first job), asks for the output
 // file, converts and saves (a second job), says how it went, and closes the inputs after the
-// message is dismissed (a last job). A committed output is closed before the message, since its
-// close can still fail; one that was not is discarded by the last job, so that the message comes
-// at once: freeing a large temporary file's blocks can take a second. The window's thread touches
-// no file: only the jobs do.
+// message is dismissed (a last job). The output is closed by the second job, before the message:
+// a committed one since its close can still fail, one that was not so that no temporary file is
+// left while the message says there is none (freeing its blocks may take a second, under the
+// progress window). The window's thread touches no file: only the jobs do.
 void RunConversionCommand(CommandPort& window, JobRunner& jobs);
 
 }  // namespace kolvarin

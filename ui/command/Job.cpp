@@ -5,14 +5,22 @@
 
 namespace kolvarin {
 
-bool JobControl::PassPointOfNoReturn() {
-  int open = kOpen;
-  return gate_.compare_exchange_strong(open, kPassed) || open == kPassed;
+void JobControl::Tell() {
+  const std::lock_guard lock(newsLock_);
+  if (listener_) listener_();
 }
 
-std::shared_ptr<Job> Job::Start(Work work) {
+bool JobControl::PassPointOfNoReturn() {
+  int open = kOpen;
+  const bool passed = gate_.compare_exchange_strong(open, kPassed) || open == kPassed;
+  Tell();
+  return passed;
+}
+
+std::shared_ptr<Job> Job::Start(Work work, std::function<void()> listener) {
   std::shared_ptr<Job> job(new Job);
   job->work_ = std::move(work);
+  job->listener_ = std::move(listener);
   running.fetch_add(1);
   try {
     // Detached: the window's thread never has to wait for it; it holds the job while it runs.
@@ -30,14 +38,20 @@ void Job::Run() {
   work_ = nullptr;
   running.fetch_sub(1);
   {
-    const std::lock_guard lock(mutex_);
+    const std::lock_guard lock(endLock_);
     finished_.store(true, std::memory_order_release);
   }
   ended_.notify_all();
+  Tell();
+}
+
+void Job::StopListening() {
+  const std::lock_guard lock(newsLock_);
+  listener_ = nullptr;
 }
 
 bool Job::WaitFor(std::chrono::milliseconds time) {
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(endLock_);
   return ended_.wait_for(lock, time, [this] { return Finished(); });
 }
 

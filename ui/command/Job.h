@@ -21,7 +21,10 @@ class JobControl {
   const std::atomic<bool>& StopFlag() const { return stop_; }
   bool StopAsked() const { return stop_.load(std::memory_order_relaxed); }
 
-  void Enter(JobStage stage) { stage_.store(stage, std::memory_order_relaxed); }
+  void Enter(JobStage stage) {
+    stage_.store(stage, std::memory_order_relaxed);
+    Tell();
+  }
   void Report(std::uint64_t done) { done_.store(done, std::memory_order_relaxed); }
   void SetTotal(std::int64_t total) { total_.store(total, std::memory_order_relaxed); }
 
@@ -30,6 +33,13 @@ class JobControl {
   bool PassPointOfNoReturn();
 
  protected:
+  // Tells whoever listens that there is news: a new stage, the point of no return, the end.
+  void Tell();
+  // Who listens, from any thread; empty: no one. Set and cleared under the lock, so that no one
+  // is told after they stopped listening.
+  std::mutex newsLock_;
+  std::function<void()> listener_;
+
   enum Gate { kOpen, kStopAsked, kPassed };
   std::atomic<int> gate_{kOpen};
   std::atomic<bool> stop_{false};
@@ -46,14 +56,18 @@ class Job : public JobControl {
  public:
   using Work = std::function<void(JobControl&)>;
 
-  // Throws std::system_error when no thread can be had.
-  static std::shared_ptr<Job> Start(Work work);
+  // Throws std::system_error when no thread can be had. `listener`, when given, is told of the
+  // job's news on the job's thread until StopListening.
+  static std::shared_ptr<Job> Start(Work work, std::function<void()> listener = nullptr);
   Job(const Job&) = delete;
   Job& operator=(const Job&) = delete;
 
   bool Finished() const { return finished_.load(std::memory_order_acquire); }
   // Waits at most that long for the end; true once it has come.
   bool WaitFor(std::chrono::milliseconds time);
+
+  // Returns once no listener call runs, and none comes from now on.
+  void StopListening();
 
   // Asks the work to stop; false when it has passed its point of no return and runs to its end.
   bool RequestStop();
@@ -71,7 +85,7 @@ class Job : public JobControl {
 
   Work work_;
   std::atomic<bool> finished_{false};
-  std::mutex mutex_;
+  std::mutex endLock_;
   std::condition_variable ended_;
   static inline std::atomic<int> running{0};
 };

@@ -85,7 +85,13 @@ bool MainWindowController::CloseRequested() {
 }
 
 bool MainWindowController::RunJob(Job::Work work) {
-  const auto job = Job::Start(std::move(work));
+  // The job's news wakes the window's thread, so that it acts on what happened, not on when it
+  // came round to look; no news once this returns, even from a job left behind.
+  const auto job = Job::Start(std::move(work), [this] { window_.Wake(); });
+  struct Deaf {
+    Job& job;
+    ~Deaf() { job.StopListening(); }
+  } deaf{*job};
   if (job->WaitFor(kQuickJob)) return true;
 
   if (state_ == State::kConverting) state_ = State::kRunningJob;

@@ -32,8 +32,11 @@ class MainWindowPort : public CommandPort {
   // Cancel, Escape or its close box; the window disables its Cancel at once.
   virtual bool StopAskedInProgressWindow() const = 0;
   virtual void CloseProgressWindow() = 0;
-  // Handles the window system's events for about that long, painting and timers included.
+  // Handles the window system's events for at most that long, painting and timers included, and
+  // returns sooner once woken: by a Wake since it last returned.
   virtual void HandleEventsFor(std::chrono::milliseconds time) = 0;
+  // From any thread: a job has news, for HandleEventsFor to return at once.
+  virtual void Wake() = 0;
   // Takes the main window off the screen at once, asked to close while a job runs; CloseWindow
   // follows once the job has let go.
   virtual void HideWindow() = 0;

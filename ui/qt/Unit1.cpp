@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +12,6 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyledItemDelegate>
-#include <QTimer>
 #include <QToolTip>
 #include <QUrl>
 
@@ -75,6 +73,8 @@ std::vector<DroppedFile> DroppedFilesOf(const QMimeData* mime) {
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent, FlagsFor(Form1Design().border)) {
   const BuiltForm built(*this, Form1Design());
+  sliceEnd_.setSingleShot(true);
+  connect(&sliceEnd_, &QTimer::timeout, &slice_, &QEventLoop::quit);
   Label1 = built.Get<QLabel>("Label1");
   Label2 = built.Get<QLabel>("Label2");
   Label3 = built.Get<QLabel>("Label3");
@@ -203,9 +203,21 @@ bool TForm1::StopAskedInProgressWindow() const { return progress_->StopAsked(); 
 void TForm1::CloseProgressWindow() { progress_.reset(); }
 
 void TForm1::HandleEventsFor(std::chrono::milliseconds time) {
-  QEventLoop loop;
-  QTimer::singleShot(time, &loop, &QEventLoop::quit);
-  loop.exec();
+  if (woken_.exchange(false)) {
+    QCoreApplication::processEvents();  // what is pending, then the news at once
+    return;
+  }
+  sliceEnd_.start(time);
+  slice_.exec();
+  sliceEnd_.stop();
+  // The news that ended this slice is told; news after this point ends the next one.
+  woken_.store(false);
+}
+
+void TForm1::Wake() {
+  woken_.store(true);
+  QMetaObject::invokeMethod(
+      &slice_, [this] { slice_.quit(); }, Qt::QueuedConnection);
 }
 
 void TForm1::HideWindow() { hide(); }

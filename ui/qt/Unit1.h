@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 
 #include "FileDialog.h"
@@ -72,11 +75,16 @@ class TForm1 : public QWidget, private MainWindowPort {
   bool StopAskedInProgressWindow() const override;
   void CloseProgressWindow() override;
   void HandleEventsFor(std::chrono::milliseconds time) override;
+  void Wake() override;
   void HideWindow() override;
   void CloseWindow() override;
 
   MainWindowController controller_{*this};
   std::unique_ptr<TProgressWindow> progress_;
+  // A slice of events while a job runs, ended by its timer or by the job's news.
+  QEventLoop slice_;
+  QTimer sliceEnd_;
+  std::atomic<bool> woken_{false};
 };
 
 extern TForm1* Form1;

@@ -137,6 +137,7 @@ void TForm1::CloseProgressWindow() { progress_.reset(); }
 
 void TForm1::HandleEventsFor(std::chrono::milliseconds time) {
   const ULONGLONG until = ::GetTickCount64() + static_cast<ULONGLONG>(time.count());
+  bool woken = false;
   for (;;) {
     MSG message;
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -147,9 +148,11 @@ void TForm1::HandleEventsFor(std::chrono::milliseconds time) {
       TApplication::Deliver(message);
     }
     const ULONGLONG now = ::GetTickCount64();
-    if (now >= until) return;
-    ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(until - now), QS_ALLINPUT,
-                                  MWMO_INPUTAVAILABLE);
+    if (now >= until || woken) return;
+    const HANDLE news = news_.get();
+    // The news too: the messages that came with it are handled, then this returns.
+    woken = ::MsgWaitForMultipleObjectsEx(1, &news, static_cast<DWORD>(until - now), QS_ALLINPUT,
+                                          MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0;
   }
 }
 

@@ -66,11 +66,15 @@ class TForm1 : public TForm, private MainWindowPort {
   bool StopAskedInProgressWindow() const override;
   void CloseProgressWindow() override;
   void HandleEventsFor(std::chrono::milliseconds time) override;
+  void Wake() override { ::SetEvent(news_.get()); }
   void HideWindow() override;
   void CloseWindow() override;
 
   MainWindowController controller_{*this};
   std::unique_ptr<TProgressWindow> progress_;
+  // Set by a job's news, and waited for with the window's messages; it resets as it is seen.
+  std::unique_ptr<void, decltype(&::CloseHandle)> news_{
+      ::CreateEventW(nullptr, FALSE, FALSE, nullptr), &::CloseHandle};
 };
 
 extern TForm1* Form1;

@@ -32,8 +32,8 @@ struct CommandCase {
   bool confirm;
   std::string output;        // likewise
   std::string_view message;  // empty: none shown
-  // A committed output is closed before its outcome is told, since the close can still fail; one
-  // given up on is discarded after the message, which need not wait for that.
+  // The output is closed before the outcome is told, committed or given up on: only the inputs
+  // may still be open.
   int streamsOpenDuringMessage;
   std::optional<std::string> filter;       // set on the save dialog, if at all
   std::optional<std::string> outputAfter;  // what the output file holds afterwards
@@ -91,6 +91,9 @@ TEST_P(ConversionCommandTest, FollowsItsPath) {
   } else {
     ASSERT_EQ(window.messages, std::vector<std::string>{std::string(c.message)});
     EXPECT_EQ(window.descriptorsWhileShown[0], descriptors + c.streamsOpenDuringMessage);
+    for (const std::string& name : window.foldersWhileShown[0]) {
+      EXPECT_EQ(name.find(".kolvarin-"), std::string::npos) << "left while the message showed";
+    }
   }
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
   EXPECT_EQ(window.saveFilter, c.filter);
@@ -252,12 +255,12 @@ INSTANTIATE_TEST_SUITE_P(DeviceFaults, ConversionCommandTest,
                                                        true,
                                                        "out.csv",
                                                        messages::kConvertError,
-                                                       3,
+                                                       2,
                                                        kCsv,
                                                        {}},
                                            CommandCase{"ReadErrorKeepsTheOldOutput", "sas->csv",
                                                        "/proc/self/mem", "definition", true,
-                                                       "existing.csv", messages::kConvertError, 3,
+                                                       "existing.csv", messages::kConvertError, 2,
                                                        kCsv, kOldOutput}),
                          [](const auto& info) { return std::string(info.param.name); });
 #endif

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +17,7 @@
 
 #include "FakeWindow.h"
 #include "FifoFeeder.h"
+#include "InjectedFaults.h"
 #include "Job.h"
 #include "TempDir.h"
 #include "TextStream.h"
@@ -81,21 +84,39 @@ TEST(CommandJobTest, ProgressRisesToTheWholeFile) {
   EXPECT_EQ(window.done, data.size());
 }
 
-TEST(CommandJobTest, StoppedJobKeepsTheOldOutputAndSaysSo) {
-  TempDir dir;
-  const std::string data = ManyRecords(32 << 20);
-  FakeWindow window = Prepared(dir, dir.Write("data.dat", data));
-  window.whileRunning = StopOnceRead(100000);
-  const int descriptors = OpenDescriptorCount();
-  RunConversionCommand(window);
-  EXPECT_EQ(window.messages, Names{"変換を中止しました"});
-  // Both inputs are still open, and so is the output given up on: it is discarded after the
-  // message, which comes at once however long freeing its blocks takes.
-  EXPECT_EQ(window.descriptorsWhileShown, std::vector<int>{descriptors + 3});
-  EXPECT_EQ(OpenDescriptorCount(), descriptors);
-  EXPECT_EQ(ReadFileBytes(window.savePath), kOld);
-  EXPECT_EQ(FolderEntries(dir.path()), (Names{"data.dat", "layout.def", "out.csv"}));
-  EXPECT_LT(window.done, data.size()) << "went on after being told to stop";
+// Stopped, with the temporary file unnamed and, where the file system has no unnamed files, named:
+// by the time the message shows, the output given up on is gone, descriptor and name.
+TEST(CommandJobTest, StoppedJobKeepsTheOldOutputAndSaysSoOnceItsTemporaryFileIsGone) {
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    TempDir dir;
+    std::optional<platform::faults::Injected> named;
+    if (!unnamed) named.emplace(platform::faults::Call::kCreateUnnamed, EOPNOTSUPP);
+    const std::string data = ManyRecords(32 << 20);
+    FakeWindow window = Prepared(dir, dir.Write("data.dat", data));
+    bool temporarySeen = false;
+    window.whileRunning = [&](Job& job) {
+      while (!job.WaitFor(milliseconds(1))) {
+        if (job.Stage() == JobStage::kConverting && job.Done() >= 100000) {
+          temporarySeen = FolderEntries(dir.path()).size() == 4;
+          job.RequestStop();
+          return;
+        }
+      }
+    };
+    const int descriptors = OpenDescriptorCount();
+    RunConversionCommand(window);
+    EXPECT_EQ(window.messages, Names{"変換を中止しました"});
+    EXPECT_EQ(temporarySeen, !unnamed) << "the case made no named temporary file";
+    // Only the inputs are still open; they are closed after the message.
+    EXPECT_EQ(window.descriptorsWhileShown, std::vector<int>{descriptors + 2});
+    const std::vector<Names> folderWhileShown{{"data.dat", "layout.def", "out.csv"}};
+    EXPECT_EQ(window.foldersWhileShown, folderWhileShown);
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+    EXPECT_EQ(ReadFileBytes(window.savePath), kOld);
+    EXPECT_EQ(FolderEntries(dir.path()), (Names{"data.dat", "layout.def", "out.csv"}));
+    EXPECT_LT(window.done, data.size()) << "went on after being told to stop";
+  }
 }
 
 TEST(CommandJobTest, DataWithoutASizeIsReportedAsSuch) {
