@@ -12,6 +12,10 @@ namespace kolvarin::platform {
 
 using faults::Faulted;
 
+// FileDispositionInfoEx, which Windows 10 1607 has; the compiler's headers name it only for later
+// versions.
+constexpr auto kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+
 bool RemoveOnClose(HANDLE handle, bool remove) {
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = remove ? TRUE : FALSE;
@@ -199,7 +203,7 @@ void DiscardTemporary(FileHandle file, const std::string& path) {
     // file was made to, and is waited for below.
     FILE_DISPOSITION_INFO_EX disposition{FILE_DISPOSITION_FLAG_DELETE |
                                          FILE_DISPOSITION_FLAG_POSIX_SEMANTICS};
-    ::SetFileInformationByHandle(Handle(file), FileDispositionInfoEx, &disposition,
+    ::SetFileInformationByHandle(Handle(file), kDispositionInfoEx, &disposition,
                                  sizeof disposition);
     CloseFile(file);
   }

@@ -3,6 +3,7 @@ that runs them gives `make_program(case)` and the bounds its platform allows."""
 
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import threading
@@ -65,6 +66,74 @@ class FifoWriter(threading.Thread):
         except OSError:
             pass
         self.join(10)
+
+
+def process_state(pid):
+    """The kernel's one-letter state of the process's main thread ("Z": it has ended), or None."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return None
+
+
+class HungDrive:
+    """A FAT drive through fusefat, whose server the test can stop, so that a read from it waits
+    in the kernel and no program can cut it short; as a network share that has gone away. Used as
+    a context: on leaving, the server goes on and the drive is unmounted."""
+
+    def __init__(self, test):
+        self.test = test
+        self.folder = tempfile.mkdtemp(prefix="kolvarin-e2e-drive-")
+        self.image = os.path.join(self.folder, "drive.img")
+        self.mount = os.path.join(self.folder, "mnt")
+        os.mkdir(self.mount)
+        self.server = None
+
+    def __enter__(self):
+        subprocess.run(["mkfs.fat", "-C", self.image, str(300 << 10)], check=True,
+                       capture_output=True)
+        self._mount()
+        return self
+
+    def _mount(self):
+        # In the foreground of a process of our own, so that the test can stop it.
+        self.server = subprocess.Popen(["fusefat", "-f", "-o", "rw+", self.image, self.mount],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        Desktop.wait_for(lambda: os.path.ismount(self.mount), 10, "the FAT drive to mount")
+
+    def _unmount(self):
+        for flags in ("-u", "-uz"):  # lazily when something still has it open
+            if subprocess.run(["fusermount", flags, self.mount], capture_output=True).returncode == 0:
+                break
+        try:
+            self.server.wait(10)
+        except subprocess.TimeoutExpired:
+            self.server.kill()
+            self.server.wait(10)
+
+    def file(self, name, size):
+        """A file of `size` bytes of records, read through the drive from its first byte: it is
+        mounted afresh once written, so that no byte of it is in the system's cache."""
+        path = os.path.join(self.mount, name)
+        with open(path, "wb") as file:
+            record = b"AB 1.5\r\n" * (1 << 13)
+            for _ in range(size // len(record)):
+                file.write(record)
+        self._unmount()
+        self._mount()
+        return path
+
+    def stop_answering(self):
+        self.server.send_signal(signal.SIGSTOP)
+
+    def answer_again(self):
+        self.server.send_signal(signal.SIGCONT)
+
+    def __exit__(self, *exception):
+        self.answer_again()
+        self._unmount()
+        shutil.rmtree(self.folder, True)
 
 
 class ProgramCases:
@@ -134,6 +203,25 @@ class ProgramCases:
     def assert_closed_in_time(self, what):
         return self.assert_ended_in_time(what, self.program.close_main_window())
 
+    def assert_windows_leave_before_the_end(self, what, windows, closed):
+        """A close during a job takes the program's windows (`windows`, seen before the close) off
+        the screen at once, while the job still lets go: each must be seen gone while the process
+        still runs."""
+        self.assertIn(self.program.window, windows, "%s: the main window was not up" % what)
+        deadline = closed + max(10, self.exit_within * 4)
+        while self.program.process.poll() is None:
+            showing = set(self.program.own_windows()) & windows
+            if not showing:
+                gone = time.monotonic() - closed
+                print("%s: every window gone %.3f s after the close" % (what, gone))
+                return gone
+            if time.monotonic() > deadline:
+                self.fail("%s: windows %r still on the screen %.1f s after the close"
+                          % (what, sorted(showing), time.monotonic() - closed))
+            time.sleep(0.01)
+        self.fail("%s: windows %r stayed on the screen until the program ended"
+                  % (what, sorted(showing)))
+
     def assert_ended_in_time(self, what, closed):
         status, seconds = self.program.wait_for_exit(max(10, self.exit_within * 4), closed)
         self.assertIsNotNone(status, "%s: the program still runs %g s after the close"
@@ -180,6 +268,40 @@ class ProgramCases:
         self.assert_closed_in_time("a close while the data FIFO sends nothing")
         self.assert_old_output_kept(before)
 
+    def test_a_close_while_a_read_hangs_hides_the_window_and_ends_the_program(self):
+        """The data file on a drive that stops answering in mid-read, as a network share that has
+        gone away: the read cannot be cut short, yet the windows go at once and the program ends
+        in time, leaving the read behind."""
+        with HungDrive(self) as drive:
+            data = drive.file("hung.dat", 256 << 20)
+            before = folder_state(self.folder)
+            self.start_conversion(data)
+            self.wait_for_text(CONVERTING, 10)
+            drive.stop_answering()
+            windows = set(self.program.own_windows())
+            closed = self.program.close_main_window()
+            gone = self.assert_windows_leave_before_the_end("a close while a read hangs",
+                                                            windows, closed)
+            # Its main thread ends in time; the kernel keeps the process, a zombie, until the read
+            # it left behind returns, which no program can cut short.
+            def ended():
+                return self.program.process.poll() is not None or process_state(
+                    self.program.process.pid) == "Z"
+            Desktop.wait_for(ended, max(10, self.exit_within * 4), "the program to end")
+            seconds = time.monotonic() - closed
+            print("a close while a read hangs: the program ended after %.3f s, but for its read"
+                  % seconds)
+            self.assertLessEqual(seconds, self.exit_within)
+            # The windows go at the close; the program waits up to 0.7 s for the job to let go,
+            # and only then ends: windows that went with the end were never hidden at the close.
+            self.assertGreaterEqual(seconds - gone, 0.35,
+                                    "the windows went %.3f s after the close, with the program's "
+                                    "end %.3f s after it" % (gone, seconds))
+            drive.answer_again()
+            status, _ = self.program.wait_for_exit(10, closed)
+            self.assertEqual(status, 0, "the exit once the read had returned")
+            self.assert_old_output_kept(before)
+
     # Stopping in the progress window.
 
     def stop_in_progress_window(self, stop):
@@ -201,6 +323,9 @@ class ProgramCases:
                          "the progress window to leave")
         gone = time.monotonic() - asked
         self.wait_for_text(CANCELLED)
+        # The moment the message is up, the folder holds what it will hold: what was given up on
+        # went before the message, temporary file and all.
+        self.assert_old_output_kept(before)
         print("stop shown after %.3f s, progress window gone after %.3f s" % (shown, gone))
         self.assertLessEqual(gone, self.stop_within)
         self.desktop.keys("Return")

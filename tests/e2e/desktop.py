@@ -7,21 +7,41 @@ accessibility bus, through which the tests read what a screen reader reads (the 
 windows on the screen), while every click and key goes through the X server as a user's does.
 """
 
+import ctypes
 import os
+import shutil
 import signal
 import subprocess
 import tempfile
 import time
 
 
+def _ends_with_us():
+    """In the child before its program starts: it is told to end when the tests' process dies,
+    however that dies, so that no display or bus of a killed run stays behind."""
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
 class Desktop:
     def __init__(self):
         self._processes = []
+        # A home and a runtime folder of its own: the accessibility bus's launcher puts its socket
+        # there, which would otherwise be one fixed path in the caller's home, shared with every
+        # other run and program of the same user, and left behind.
+        self._home = tempfile.mkdtemp(prefix="kolvarin-e2e-home-")
+        runtime = os.path.join(self._home, "runtime")
+        os.mkdir(runtime, 0o700)
+        own = dict(HOME=self._home, XDG_RUNTIME_DIR=runtime,
+                   XDG_CONFIG_HOME=os.path.join(self._home, ".config"),
+                   XDG_CACHE_HOME=os.path.join(self._home, ".cache"),
+                   XDG_DATA_HOME=os.path.join(self._home, ".local", "share"))
+        base = dict(os.environ, **own)
         read_end, write_end = os.pipe()
         server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
              "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stderr=subprocess.DEVNULL, start_new_session=True)
+            pass_fds=(write_end,), env=base, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, start_new_session=True, preexec_fn=_ends_with_us)
         os.close(write_end)
         self._processes.append(server)
         with os.fdopen(read_end) as numbers:
@@ -31,17 +51,17 @@ class Desktop:
             raise RuntimeError("Xvfb did not start")
         bus = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-            start_new_session=True)
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=base,
+            start_new_session=True, preexec_fn=_ends_with_us)
         self._processes.append(bus)
         address = bus.stdout.readline().strip()
         bus.stdout.close()
-        self.env = dict(os.environ, DISPLAY=":" + number, DBUS_SESSION_BUS_ADDRESS=address,
+        self.env = dict(base, DISPLAY=":" + number, DBUS_SESSION_BUS_ADDRESS=address,
                         QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", NO_AT_BRIDGE="0")
         for name in ("QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "WAYLAND_DISPLAY"):
             self.env.pop(name, None)
         # The reader below talks to this desktop's buses, and only to them.
-        os.environ.update(DISPLAY=self.env["DISPLAY"], DBUS_SESSION_BUS_ADDRESS=address)
+        os.environ.update(own, DISPLAY=self.env["DISPLAY"], DBUS_SESSION_BUS_ADDRESS=address)
         self._start_window_manager()
 
     def _start_window_manager(self):
@@ -54,7 +74,8 @@ class Desktop:
         for attempt in (1, 2):
             with tempfile.TemporaryFile() as errors:
                 manager = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
-                                           stderr=errors, start_new_session=True)
+                                           stderr=errors, start_new_session=True,
+                                           preexec_fn=_ends_with_us)
                 self._processes.append(manager)
                 try:
                     self.wait_for(managed, 10, "openbox to start")
@@ -83,6 +104,7 @@ class Desktop:
                 pass
             process.wait(10)
         self._processes = []
+        shutil.rmtree(self._home, ignore_errors=True)
 
     @staticmethod
     def wait_for(condition, seconds, what):

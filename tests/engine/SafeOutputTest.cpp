@@ -111,8 +111,7 @@ class OutputKindTest : public ::testing::Test {
 };
 
 TEST_F(OutputKindTest, NewOutputGetsTheOrdinaryMode) {
-  ConvertExpecting(dir_.PathOf("out.csv"), messages::kComplete,
-                   {"data.dat", "layout.def", "out.csv"});
+  ConvertExpecting(dir_.PathOf("out.csv"), "complete!", {"data.dat", "layout.def", "out.csv"});
   EXPECT_EQ(ReadFileBytes(dir_.PathOf("out.csv")), kRows);
   EXPECT_EQ(Stat(dir_.PathOf("out.csv")).mode(), 0666 & ~CurrentUmask());
 }
@@ -126,7 +125,7 @@ TEST_F(OutputKindTest, ExistingOutputIsReplacedAndKeepsItsPermissionsAndOwner) {
     ASSERT_EQ(::chmod(output.c_str(), mode), 0);
     ASSERT_EQ(::chown(output.c_str(), owner, group), 0);
     const ino_t before = Stat(output).status.st_ino;
-    ConvertExpecting(output, messages::kComplete, {"data.dat", "layout.def", "out.csv"});
+    ConvertExpecting(output, "complete!", {"data.dat", "layout.def", "out.csv"});
     const Stat after(output);
     EXPECT_EQ(ReadFileBytes(output), kRows);
     EXPECT_EQ(after.mode(), mode) << std::oct << mode;
@@ -141,7 +140,7 @@ TEST_F(OutputKindTest, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
   const std::string target = dir_.Write("elsewhere/real.csv", kOld);
   fs::create_symlink("elsewhere/real.csv", dir_.PathOf("chain.csv"));
   fs::create_symlink("chain.csv", dir_.PathOf("out.csv"));
-  ConvertExpecting(dir_.PathOf("out.csv"), messages::kComplete,
+  ConvertExpecting(dir_.PathOf("out.csv"), "complete!",
                    {"chain.csv", "data.dat", "elsewhere", "layout.def", "out.csv"});
   EXPECT_EQ(fs::read_symlink(dir_.PathOf("out.csv")), "chain.csv");
   EXPECT_EQ(fs::read_symlink(dir_.PathOf("chain.csv")), "elsewhere/real.csv");
@@ -151,7 +150,7 @@ TEST_F(OutputKindTest, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
 
 TEST_F(OutputKindTest, DanglingLinkGetsItsTargetCreated) {
   fs::create_symlink("new.csv", dir_.PathOf("out.csv"));
-  ConvertExpecting(dir_.PathOf("out.csv"), messages::kComplete,
+  ConvertExpecting(dir_.PathOf("out.csv"), "complete!",
                    {"data.dat", "layout.def", "new.csv", "out.csv"});
   EXPECT_TRUE(fs::is_symlink(dir_.PathOf("out.csv")));
   EXPECT_EQ(ReadFileBytes(dir_.PathOf("new.csv")), kRows);
@@ -161,8 +160,7 @@ TEST_F(OutputKindTest, HardLinkedOutputIsWrittenInPlace) {
   const std::string output = dir_.Write("out.csv", kOld);
   fs::create_hard_link(output, dir_.PathOf("other-name.csv"));
   const ino_t before = Stat(output).status.st_ino;
-  ConvertExpecting(output, messages::kComplete,
-                   {"data.dat", "layout.def", "other-name.csv", "out.csv"});
+  ConvertExpecting(output, "complete!", {"data.dat", "layout.def", "other-name.csv", "out.csv"});
   EXPECT_EQ(ReadFileBytes(output), kRows);
   EXPECT_EQ(ReadFileBytes(dir_.PathOf("other-name.csv")), kRows);
   EXPECT_EQ(Stat(output).status.st_ino, before);
@@ -175,13 +173,13 @@ TEST_F(OutputKindTest, LongNameStillGetsATemporaryFile) {
   name += ".csv";
   const std::string output = dir_.Write(name, kOld);
   const ino_t before = Stat(output).status.st_ino;
-  ConvertExpecting(output, messages::kComplete, {"data.dat", "layout.def", name});
+  ConvertExpecting(output, "complete!", {"data.dat", "layout.def", name});
   EXPECT_EQ(ReadFileBytes(output), kRows);
   EXPECT_NE(Stat(output).status.st_ino, before);
 }
 
 TEST_F(OutputKindTest, DevNullTakesTheRowsInPlace) {
-  ConvertExpecting("/dev/null", messages::kComplete, {"data.dat", "layout.def"});
+  ConvertExpecting("/dev/null", "complete!", {"data.dat", "layout.def"});
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
@@ -193,7 +191,7 @@ TEST_F(OutputKindTest, FifoIsWrittenInPlaceForItsReader) {
   std::thread reader([&] { received = ReadFileBytes(fifo); });
   const FakeWindow window = Convert(data_, definition_, fifo);
   reader.join();  // the reader's own descriptor is closed once it has seen the end
-  EXPECT_EQ(window.messages, Shown(messages::kComplete));
+  EXPECT_EQ(window.messages, Shown("complete!"));
   EXPECT_EQ(received, kRows);
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
@@ -204,7 +202,7 @@ TEST_F(OutputKindTest, FoldersAndMissingFoldersAreRefused) {
   fs::create_directory(dir_.PathOf("folder"));
   fs::create_symlink("folder", dir_.PathOf("folder-link"));
   for (const char* name : {"folder", "folder-link", "missing/out.csv", "folder/"}) {
-    ConvertExpecting(dir_.PathOf(name), messages::kOutputNotCreated,
+    ConvertExpecting(dir_.PathOf(name), "出力ファイルを作成できません",
                      {"data.dat", "folder", "folder-link", "layout.def"});
     EXPECT_TRUE(FolderEntries(dir_.PathOf("folder")).empty()) << name;
   }
@@ -215,7 +213,8 @@ TEST_F(OutputKindTest, ImmutableOutputKeepsItsContents) {
   if (std::system(("chattr +i '" + locked + "' 2>/dev/null").c_str()) != 0) {
     GTEST_SKIP() << "chattr +i is not available on this file system or for this user";
   }
-  ConvertExpecting(locked, messages::kOutputNotCreated, {"data.dat", "layout.def", "locked.csv"});
+  ConvertExpecting(locked, "出力ファイルを作成できません",
+                   {"data.dat", "layout.def", "locked.csv"});
   std::system(("chattr -i '" + locked + "'").c_str());
   EXPECT_EQ(ReadFileBytes(locked), kOld);
 }
@@ -228,9 +227,9 @@ TEST_F(OutputKindTest, WritableFileInAFolderThatIsNotIsWrittenInPlace) {
   if (std::system(("chattr +i '" + folder + "' 2>/dev/null").c_str()) != 0) {
     GTEST_SKIP() << "chattr +i is not available on this file system or for this user";
   }
-  ConvertExpecting(output, messages::kComplete, {"data.dat", "fixed", "layout.def"});
+  ConvertExpecting(output, "complete!", {"data.dat", "fixed", "layout.def"});
   const Names inside = FolderEntries(folder);
-  ConvertExpecting(dir_.PathOf("fixed/new.csv"), messages::kOutputNotCreated,
+  ConvertExpecting(dir_.PathOf("fixed/new.csv"), "出力ファイルを作成できません",
                    {"data.dat", "fixed", "layout.def"});
   const Names afterNew = FolderEntries(folder);
   std::system(("chattr -i '" + folder + "'").c_str());
@@ -247,7 +246,7 @@ TEST_F(OutputKindTest, ReadOnlyOutputIsNotReplacedThoughItsFolderIsWritable) {
   const int outcome = InChild([&] {
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return kSkipped;
     const FakeWindow window = Convert(data_, definition_, output);
-    return window.messages == Shown(messages::kOutputNotCreated) ? 0 : 1;
+    return window.messages == Shown("出力ファイルを作成できません") ? 0 : 1;
   });
   if (outcome == kSkipped) GTEST_SKIP() << "cannot become an unprivileged user here";
   EXPECT_EQ(outcome, 0) << "a read-only output was not refused";
@@ -302,11 +301,11 @@ TEST(FailedConversionTest, FullDiskAtManyPointsKeepsTheOldOutput) {
       const int descriptors = OpenDescriptorCount();
       const FakeWindow window = Convert(data, definition, output);
       const bool fits = over == 0;
-      const bool right =
-          window.messages == Shown(fits ? messages::kComplete : messages::kConvertError) &&
-          ReadFileBytes(output).size() == (fits ? free : old.size()) &&
-          (fits || ReadFileBytes(output) == old) && FolderEntries(disk) == Names{"out.csv"} &&
-          OpenDescriptorCount() == descriptors;
+      const bool right = window.messages == Shown(fits ? "complete!" : "convert error!") &&
+                         ReadFileBytes(output).size() == (fits ? free : old.size()) &&
+                         (fits || ReadFileBytes(output) == old) &&
+                         FolderEntries(disk) == Names{"out.csv"} &&
+                         OpenDescriptorCount() == descriptors;
       if (!right) {
         std::fprintf(stderr, "%ld bytes over the free %ld: %s\n", over, free,
                      window.messages.empty() ? "no message" : window.messages[0].c_str());
@@ -335,7 +334,7 @@ TEST(FailedConversionTest, WriteCutAnywhereInTheLastWritesKeepsTheOldOutput) {
     const int descriptors = OpenDescriptorCount();
     const FakeWindow window = Convert(data, definition, output);
     ::setrlimit(RLIMIT_FSIZE, &saved);
-    EXPECT_EQ(window.messages, Shown(messages::kConvertError)) << limit;
+    EXPECT_EQ(window.messages, Shown("convert error!")) << limit;
     EXPECT_EQ(ReadFileBytes(output), kOld) << limit;
     EXPECT_EQ(FolderEntries(dir.path()), (Names{"data.dat", "layout.def", "out.csv"})) << limit;
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
@@ -427,7 +426,7 @@ TEST(FailedCreateTest, NoFreeInodeRefusesBeforeWritingAnything) {
     int failures = 0;
     WriteFileBytes(disk + "/out.csv", kOld);
     FakeWindow window = Convert(data, definition, disk + "/out.csv");
-    if (window.messages != Shown(messages::kOutputNotCreated) ||
+    if (window.messages != Shown("出力ファイルを作成できません") ||
         ReadFileBytes(disk + "/out.csv") != kOld || FolderEntries(disk) != Names{"out.csv"}) {
       std::fprintf(stderr, "existing output: %s\n",
                    window.messages.empty() ? "-" : window.messages[0].c_str());
@@ -435,7 +434,7 @@ TEST(FailedCreateTest, NoFreeInodeRefusesBeforeWritingAnything) {
     }
     fs::rename(disk + "/out.csv", disk + "/filler");
     window = Convert(data, definition, disk + "/new.csv");
-    if (window.messages != Shown(messages::kOutputNotCreated) ||
+    if (window.messages != Shown("出力ファイルを作成できません") ||
         FolderEntries(disk) != Names{"filler"}) {
       std::fprintf(stderr, "new output: %s\n",
                    window.messages.empty() ? "-" : window.messages[0].c_str());
@@ -469,7 +468,7 @@ TEST_P(SeamFaultTest, OldOutputAndItsModeSurviveOrTheFolderRefusesAndItIsWritten
     ASSERT_EQ(::chmod(output.c_str(), 0640), 0);
     before = Stat(output).status.st_ino;
   }
-  const bool converted = c.message == messages::kComplete;
+  const bool converted = c.message == "complete!";
   Names entries{"data.dat", "layout.def"};
   if (c.existing || converted) entries.push_back("out.csv");
   {
@@ -489,32 +488,31 @@ using platform::faults::Call;
 INSTANTIATE_TEST_SUITE_P(
     Faults, SeamFaultTest,
     ::testing::Values(
-        SeamFaultCase{"CreateEioExisting", Call::kCreate, EIO, true, messages::kOutputNotCreated,
+        SeamFaultCase{"CreateEioExisting", Call::kCreate, EIO, true, "出力ファイルを作成できません",
                       false},
-        SeamFaultCase{"CreateEioNew", Call::kCreate, EIO, false, messages::kOutputNotCreated,
+        SeamFaultCase{"CreateEioNew", Call::kCreate, EIO, false, "出力ファイルを作成できません",
                       false},
         SeamFaultCase{"CreateEnospcExisting", Call::kCreate, ENOSPC, true,
-                      messages::kOutputNotCreated, false},
-        SeamFaultCase{"CreateEnospcNew", Call::kCreate, ENOSPC, false, messages::kOutputNotCreated,
-                      false},
+                      "出力ファイルを作成できません", false},
+        SeamFaultCase{"CreateEnospcNew", Call::kCreate, ENOSPC, false,
+                      "出力ファイルを作成できません", false},
         SeamFaultCase{"CreateEdquotExisting", Call::kCreate, EDQUOT, true,
-                      messages::kOutputNotCreated, false},
+                      "出力ファイルを作成できません", false},
         SeamFaultCase{"CreateNameTooLong", Call::kCreate, ENAMETOOLONG, true,
-                      messages::kOutputNotCreated, false},
+                      "出力ファイルを作成できません", false},
         SeamFaultCase{"ReadOnlyFileSystemFolderWritesInPlace", Call::kCreate, EROFS, true,
-                      messages::kComplete, true},
-        SeamFaultCase{"ForbiddenFolderWritesInPlace", Call::kCreate, EACCES, true,
-                      messages::kComplete, true},
+                      "complete!", true},
+        SeamFaultCase{"ForbiddenFolderWritesInPlace", Call::kCreate, EACCES, true, "complete!",
+                      true},
         SeamFaultCase{"NoUnnamedFilesStillReplaces", Call::kCreateUnnamed, EOPNOTSUPP, true,
-                      messages::kComplete, false},
-        SeamFaultCase{"ModeChangeFails", Call::kChangeMode, EIO, true, messages::kConvertError,
-                      false},
+                      "complete!", false},
+        SeamFaultCase{"ModeChangeFails", Call::kChangeMode, EIO, true, "convert error!", false},
         // A new output has the mode the kernel gave it, and needs no change.
-        SeamFaultCase{"NewOutputNeedsNoModeChange", Call::kChangeMode, EIO, false,
-                      messages::kComplete, false},
-        SeamFaultCase{"CloseFails", Call::kClose, EIO, true, messages::kConvertError, false},
-        SeamFaultCase{"SyncFails", Call::kSync, EIO, true, messages::kConvertError, false},
-        SeamFaultCase{"SyncFailsNew", Call::kSync, EIO, false, messages::kConvertError, false}),
+        SeamFaultCase{"NewOutputNeedsNoModeChange", Call::kChangeMode, EIO, false, "complete!",
+                      false},
+        SeamFaultCase{"CloseFails", Call::kClose, EIO, true, "convert error!", false},
+        SeamFaultCase{"SyncFails", Call::kSync, EIO, true, "convert error!", false},
+        SeamFaultCase{"SyncFailsNew", Call::kSync, EIO, false, "convert error!", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OutputKindTest, FailedCloseOrSyncOfAnInPlaceOutputIsAnError) {
@@ -522,7 +520,7 @@ TEST_F(OutputKindTest, FailedCloseOrSyncOfAnInPlaceOutputIsAnError) {
     const std::string output = dir_.Write("out.csv", kOld);
     fs::create_hard_link(output, dir_.PathOf("other-name.csv"));
     const platform::faults::Injected fault(call, EIO);
-    ConvertExpecting(output, messages::kConvertError,
+    ConvertExpecting(output, "convert error!",
                      {"data.dat", "layout.def", "other-name.csv", "out.csv"});
     fs::remove(dir_.PathOf("other-name.csv"));
   }
@@ -533,7 +531,7 @@ TEST_F(OutputKindTest, FailedCloseOrSyncOfAnInPlaceOutputIsAnError) {
 TEST_F(OutputKindTest, FailedFolderSyncAfterTheRenameIsAnErrorThoughTheNewOutputStands) {
   const std::string output = dir_.Write("out.csv", kOld);
   const platform::faults::Injected fault(Call::kSyncFolder, EIO);
-  ConvertExpecting(output, messages::kConvertError, {"data.dat", "layout.def", "out.csv"});
+  ConvertExpecting(output, "convert error!", {"data.dat", "layout.def", "out.csv"});
   EXPECT_EQ(ReadFileBytes(output), kRows);
 }
 
@@ -556,7 +554,7 @@ TEST(FailedConversionTest, FirstFailedWriteStopsTheReadingOnEveryPath) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cut), 0);
     const FakeWindow window = Convert(data, definition, output);
     ::setrlimit(RLIMIT_FSIZE, &saved);
-    EXPECT_EQ(window.messages, Shown(messages::kConvertError));
+    EXPECT_EQ(window.messages, Shown("convert error!"));
     EXPECT_EQ(ReadFileBytes(output), kOld);
     EXPECT_EQ(FolderEntries(dir.path()), (Names{"data.dat", "layout.def", "out.csv"}));
     // The first write goes out once the output's buffer is full and another byte arrives; the
@@ -629,7 +627,7 @@ class OutputRightsTest : public OutputKindTest {
 };
 
 TEST_F(OutputRightsTest, ACompleteOutputKeepsTheOldACLAndAttributes) {
-  ConvertExpecting(output_, messages::kComplete, {"data.dat", "layout.def", "out.csv"});
+  ConvertExpecting(output_, "complete!", {"data.dat", "layout.def", "out.csv"});
   EXPECT_EQ(ReadFileBytes(output_), kRows);
   ExpectRightsKept();
 }
@@ -639,7 +637,7 @@ TEST_F(OutputRightsTest, RightsThatCannotBeCarriedOverKeepTheOldOutputWhole) {
        {std::pair{Call::kSetAttribute, EPERM}, std::pair{Call::kSetAttribute, ENOTSUP},
         std::pair{Call::kListAttributes, EIO}}) {
     const platform::faults::Injected fault(call, error);
-    ConvertExpecting(output_, messages::kConvertError, {"data.dat", "layout.def", "out.csv"});
+    ConvertExpecting(output_, "convert error!", {"data.dat", "layout.def", "out.csv"});
     EXPECT_EQ(ReadFileBytes(output_), kOld);
     ExpectRightsKept();
   }
@@ -653,12 +651,12 @@ TEST_F(OutputKindTest, AFoldersDefaultACLGoesToNewOutputsOnly) {
   if (std::system(("setfacl -d -m u:nobody:rw '" + dir_.path() + "'").c_str()) != 0) {
     GTEST_SKIP() << "no ACLs on " << dir_.path();
   }
-  ConvertExpecting(old, messages::kComplete, {"data.dat", "layout.def", "out.csv"});
+  ConvertExpecting(old, "complete!", {"data.dat", "layout.def", "out.csv"});
   EXPECT_EQ(AclOf(old).find("user:nobody"), std::string::npos) << AclOf(old);
   EXPECT_EQ(Stat(old).mode(), 0640u);
 
   const std::string created = dir_.PathOf("new.csv");
-  ConvertExpecting(created, messages::kComplete, {"data.dat", "layout.def", "new.csv", "out.csv"});
+  ConvertExpecting(created, "complete!", {"data.dat", "layout.def", "new.csv", "out.csv"});
   EXPECT_NE(AclOf(created).find("user:nobody:rw-"), std::string::npos) << AclOf(created);
 }
 
@@ -667,7 +665,7 @@ TEST_F(OutputKindTest, AFileSystemWithoutAttributesConvertsAsBefore) {
   const std::string output = dir_.Write("out.csv", kOld);
   ASSERT_EQ(::chmod(output.c_str(), 0640), 0);
   const platform::faults::Injected fault(Call::kListAttributes, ENOTSUP);
-  ConvertExpecting(output, messages::kComplete, {"data.dat", "layout.def", "out.csv"});
+  ConvertExpecting(output, "complete!", {"data.dat", "layout.def", "out.csv"});
   EXPECT_EQ(ReadFileBytes(output), kRows);
   EXPECT_EQ(Stat(output).mode(), 0640u);
 }
@@ -697,7 +695,7 @@ TEST_F(OutputKindTest, ADriveWithoutPermissionsTakesOutputsAsNewFiles) {
         std::optional<platform::faults::Injected> named;
         if (!unnamed) named.emplace(Call::kCreateUnnamed, EOPNOTSUPP);
         const platform::faults::Injected refused(Call::kChangeMode, error);
-        ConvertExpecting(output, messages::kComplete, {"data.dat", "layout.def", "out.csv"});
+        ConvertExpecting(output, "complete!", {"data.dat", "layout.def", "out.csv"});
         EXPECT_EQ(ReadFileBytes(output), kRows);
         // The named file stays its owner's alone, narrower still.
         EXPECT_EQ(Stat(output).mode(), unnamed ? newFileMode : 0600u)

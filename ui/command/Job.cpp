@@ -36,15 +36,16 @@ void Job::Run() {
   work_(*this);
   // What the work held goes with it, before anyone hears that it has ended.
   work_ = nullptr;
-  running.fetch_sub(1);
+  finished_.store(true, std::memory_order_release);
+  Tell();
+  // Counted until its end is told, so that whoever sees no job running has heard of it.
   {
     const std::lock_guard lock(endLock_);
-    finished_.store(true, std::memory_order_release);
+    running.fetch_sub(1);
+    told_ = true;
   }
   ended_.notify_all();
-  Tell();
 }
-
 void Job::StopListening() {
   const std::lock_guard lock(newsLock_);
   listener_ = nullptr;
@@ -52,7 +53,7 @@ void Job::StopListening() {
 
 bool Job::WaitFor(std::chrono::milliseconds time) {
   std::unique_lock lock(endLock_);
-  return ended_.wait_for(lock, time, [this] { return Finished(); });
+  return ended_.wait_for(lock, time, [this] { return told_; });
 }
 
 bool Job::RequestStop() {

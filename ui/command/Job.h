@@ -63,7 +63,7 @@ class Job : public JobControl {
   Job& operator=(const Job&) = delete;
 
   bool Finished() const { return finished_.load(std::memory_order_acquire); }
-  // Waits at most that long for the end; true once it has come.
+  // Waits at most that long for the end, and for its news to have been told; true once both have.
   bool WaitFor(std::chrono::milliseconds time);
 
   // Returns once no listener call runs, and none comes from now on.
@@ -76,7 +76,7 @@ class Job : public JobControl {
   std::uint64_t Done() const { return done_.load(std::memory_order_relaxed); }
   std::int64_t Total() const { return total_.load(std::memory_order_relaxed); }  // -1: no size
 
-  // Jobs whose work has not ended, left behind ones included.
+  // Jobs whose end has not yet been told, left behind ones included.
   static int Running() { return running.load(); }
 
  private:
@@ -86,6 +86,7 @@ class Job : public JobControl {
   Work work_;
   std::atomic<bool> finished_{false};
   std::mutex endLock_;
+  bool told_ = false;  // its end told and no longer counted, under the lock
   std::condition_variable ended_;
   static inline std::atomic<int> running{0};
 };

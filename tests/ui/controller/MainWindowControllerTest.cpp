@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include "FakePort.h"
-#include "FormDesign.h"
 #include "InjectedFaults.h"
 #include "MainWindowController.h"
 #include "Paths.h"
@@ -78,8 +77,8 @@ TEST_F(MainWindowControllerTest, ProgressAfterHalfASecondAndCancelStopsIt) {
   port_.at.emplace(milliseconds(1000), [this] { port_.stopAsked = true; });
   controller_.Convert();
   ASSERT_TRUE(port_.progressOpenedAt);
-  EXPECT_GE(*port_.progressOpenedAt, milliseconds(500));
-  EXPECT_LT(*port_.progressOpenedAt, milliseconds(500) + ProgressPacing::kLookEvery * 2);
+  // The clock moved only while the job waited on the FIFO, in the window's looks of 20 ms.
+  EXPECT_EQ(*port_.progressOpenedAt, milliseconds(500));
   EXPECT_EQ(port_.calls,
             (Names{"save dialog", "progress", "progress closed", "変換を中止しました"}));
   EXPECT_EQ(ReadFileBytes(port_.savePath), kOld);
@@ -87,9 +86,9 @@ TEST_F(MainWindowControllerTest, ProgressAfterHalfASecondAndCancelStopsIt) {
   EXPECT_FALSE(port_.busy);
   // The stop is acknowledged on the next look, with the figures of a source without a size.
   ASSERT_GE(port_.displays.size(), 2u);
-  EXPECT_EQ(port_.displays.front().stage, progress_window::kConverting);
+  EXPECT_EQ(port_.displays.front().stage, "変換しています…");
   EXPECT_EQ(port_.displays.front().permille, -1);
-  EXPECT_EQ(port_.displays.back().stage, progress_window::kStopping);
+  EXPECT_EQ(port_.displays.back().stage, "中止しています…");
   EXPECT_FALSE(port_.displays.back().cancellable);
 }
 
@@ -102,7 +101,7 @@ TEST_F(MainWindowControllerTest, TheProgressWindowNeverFlashes) {
   });
   controller_.Convert();
   ASSERT_TRUE(port_.progressOpenedAt && port_.progressClosedAt);
-  EXPECT_GE(*port_.progressClosedAt - *port_.progressOpenedAt, ProgressPacing::kShowAtLeast);
+  EXPECT_GE(*port_.progressClosedAt - *port_.progressOpenedAt, milliseconds(400));
   EXPECT_EQ(port_.calls, (Names{"save dialog", "progress", "progress closed", "complete!"}));
 }
 
@@ -215,7 +214,7 @@ TEST_F(MainWindowControllerTest, ClosingWithTheProgressWindowUpHidesBothAtOnce) 
   EXPECT_EQ(port_.calls, (Names{"save dialog", "progress", "hidden", "progress closed", "closed"}));
   EXPECT_EQ(port_.hiddenAt, milliseconds(800));
   ASSERT_TRUE(port_.progressClosedAt);
-  EXPECT_LE(*port_.progressClosedAt, milliseconds(800) + ProgressPacing::kLookEvery);
+  EXPECT_LE(*port_.progressClosedAt, milliseconds(820)) << "later than the next look";
   EXPECT_EQ(ReadFileBytes(port_.savePath), kOld);
 }
 

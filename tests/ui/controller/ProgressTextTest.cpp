@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "FormDesign.h"
-
 namespace kolvarin {
 namespace {
 
@@ -77,7 +75,7 @@ TEST(ProgressTextTest, WhatTheWindowSaysAtEachStage) {
        0,
        0,
        milliseconds(0),
-       {progress_window::kOpening, "", -1, true}},
+       {"ファイルを開いています…", "", -1, true}},
       {"under two seconds: no time left yet",
        JobStage::kConverting,
        false,
@@ -85,7 +83,7 @@ TEST(ProgressTextTest, WhatTheWindowSaysAtEachStage) {
        kGiB / 2,
        total,
        milliseconds(1900),
-       {progress_window::kConverting, "512 MB / 2.0 GB", 250, true}},
+       {"変換しています…", "512 MB / 2.0 GB", 250, true}},
       {"steady: the time left",
        JobStage::kConverting,
        false,
@@ -93,7 +91,7 @@ TEST(ProgressTextTest, WhatTheWindowSaysAtEachStage) {
        kGiB,
        total,
        milliseconds(4000),
-       {progress_window::kConverting, "1.0 GB / 2.0 GB  残り 約 4 秒", 500, true}},
+       {"変換しています…", "1.0 GB / 2.0 GB  残り 約 4 秒", 500, true}},
       {"minutes",
        JobStage::kConverting,
        false,
@@ -101,7 +99,7 @@ TEST(ProgressTextTest, WhatTheWindowSaysAtEachStage) {
        3 * kMiB,
        total,
        milliseconds(2000),
-       {progress_window::kConverting, "3.0 MB / 2.0 GB  残り 約 22 分 44 秒", 1, true}},
+       {"変換しています…", "3.0 MB / 2.0 GB  残り 約 22 分 44 秒", 1, true}},
       {"no total: the amount and a busy bar",
        JobStage::kConverting,
        false,
@@ -109,7 +107,7 @@ TEST(ProgressTextTest, WhatTheWindowSaysAtEachStage) {
        356 * kKiB,
        -1,
        milliseconds(5000),
-       {progress_window::kConverting, "356 KB", -1, true}},
+       {"変換しています…", "356 KB", -1, true}},
       {"stopping",
        JobStage::kConverting,
        true,
@@ -117,7 +115,7 @@ TEST(ProgressTextTest, WhatTheWindowSaysAtEachStage) {
        kGiB,
        total,
        milliseconds(4000),
-       {progress_window::kStopping, "1.0 GB / 2.0 GB", 500, false}},
+       {"中止しています…", "1.0 GB / 2.0 GB", 500, false}},
       {"saving, before the point of no return",
        JobStage::kSaving,
        false,
@@ -125,7 +123,7 @@ TEST(ProgressTextTest, WhatTheWindowSaysAtEachStage) {
        2 * kGiB,
        total,
        milliseconds(9000),
-       {progress_window::kSaving, "2.0 GB / 2.0 GB", 1000, true}},
+       {"保存しています…", "2.0 GB / 2.0 GB", 1000, true}},
       {"saving, past it",
        JobStage::kSaving,
        false,
@@ -133,7 +131,7 @@ TEST(ProgressTextTest, WhatTheWindowSaysAtEachStage) {
        2 * kGiB,
        total,
        milliseconds(9000),
-       {progress_window::kSaving, "2.0 GB / 2.0 GB", 1000, false}},
+       {"保存しています…", "2.0 GB / 2.0 GB", 1000, false}},
       {"closing the files after a stop: a busy bar, and nothing to stop",
        JobStage::kClosing,
        true,

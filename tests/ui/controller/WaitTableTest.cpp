@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "FormDesign.h"
 #include "InjectedFaults.h"
 #include "MainWindowController.h"
 
@@ -58,7 +57,7 @@ TEST_P(WaitTableTest, TheWindowOutlivesTheWaitAndCancelKeepsTheOldOutput) {
   ASSERT_FALSE(port.calls.empty());
   EXPECT_EQ(port.calls.back(), "変換を中止しました");
   ASSERT_FALSE(port.displays.empty());
-  EXPECT_EQ(port.displays.back().stage, progress_window::kStopping);
+  EXPECT_EQ(port.displays.back().stage, "中止しています…");
   if (regular) {
     EXPECT_EQ(ReadFileBytes(port.savePath), outputBefore);
   }
@@ -108,7 +107,7 @@ TEST(PointOfNoReturnTest, OnceTheRenameHasBegunCancelIsDisabledAndTheNewOutputWh
   // rename goes on a tenth of a second later.
   bool late = false;
   port.onDisplay = [&](const ProgressDisplay& display) {
-    if (display.stage == progress_window::kSaving && !display.cancellable && !late) {
+    if (display.stage == "保存しています…" && !display.cancellable && !late) {
       late = port.stopAsked = true;
       port.at.emplace(port.elapsed() + milliseconds(100), [] { platform::faults::Release(); });
     }
@@ -120,8 +119,7 @@ TEST(PointOfNoReturnTest, OnceTheRenameHasBegunCancelIsDisabledAndTheNewOutputWh
   std::string rows;
   for (std::size_t i = 0; i < data.size() / 8; ++i) rows += "AB,,15,,\r\n";
   EXPECT_EQ(ReadFileBytes(port.savePath), rows);
-  for (const ProgressDisplay& display : port.displays)
-    EXPECT_NE(display.stage, progress_window::kStopping);
+  for (const ProgressDisplay& display : port.displays) EXPECT_NE(display.stage, "中止しています…");
 }
 
 }  // namespace
