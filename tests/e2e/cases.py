@@ -182,6 +182,18 @@ class ProgramCases:
         return Desktop.wait_for(window, seconds, lambda: "a window saying '%s'; seen: %r"
                                 % (text, self.windows()))
 
+    def wait_for_figures_to_change(self, times):
+        """Until the progress window's amount read ("356 KB / 8.0 GB") has changed that often."""
+        seen = []
+        def changed():
+            for _, texts in self.windows():
+                for text in texts:
+                    if " / " in text and (not seen or seen[-1] != text):
+                        seen.append(text)
+            return len(seen) > times
+        Desktop.wait_for(changed, 20, lambda: "the figures to change %d times; seen %r"
+                         % (times, seen))
+
     def progress_window_up(self):
         return any(set(texts) & set(PROGRESS_TEXTS) for _, texts in self.windows())
 
@@ -309,9 +321,9 @@ class ProgramCases:
         before = folder_state(self.folder)
         self.start_conversion(data)
         self.wait_for_text(CONVERTING, 10)
-        # Long enough for the temporary file to have grown, and for the window's shortest stay
-        # to have passed: what follows is the stop's own time.
-        time.sleep(1.5)
+        # The figures changed twice, 250 ms apart: the temporary file has grown, and the window's
+        # shortest stay (0.4 s) has passed, so what follows is the stop's own time.
+        self.wait_for_figures_to_change(2)
         asked = time.monotonic()
         stop()
         # The stop is told at once: the window says so, or it has gone already.

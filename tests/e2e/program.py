@@ -76,13 +76,16 @@ class Program:
         """From a list with nothing chosen yet, as at the start: each Down moves one item on,
         the first reaching "sas->csv", the second "sas->spss"."""
         self.desktop.activate(self.window)
-        # The click gives the list the focus and drops it down; Escape folds it up again.
+        # The click gives the list the focus and drops it down, a window of its own; Escape folds
+        # it up again. The keys then reach the program before anything the test does next.
+        before = set(self.own_windows())
         self.desktop.click(self.window, *METHOD_LIST)
-        time.sleep(0.3)
+        Desktop.wait_for(lambda: set(self.own_windows()) - before, 10,
+                         "the method list to drop down")
         self.desktop.keys("Escape")
-        time.sleep(0.1)
+        Desktop.wait_for(lambda: not set(self.own_windows()) - before, 10,
+                         "the method list to fold up")
         self.desktop.keys(*["Down"] * (1 if method == "sas->csv" else 2))
-        time.sleep(0.1)
 
     def press_convert(self, output):
         """Presses "変換" and names the output in the save dialog; returns when it has closed,

@@ -294,4 +294,8 @@ class RightsTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+    result = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    # Nothing run at all (not root): CTest reports a skip, not a pass.
+    sys.exit(77 if result.testsRun == len(result.skipped) else 0)

@@ -3,7 +3,9 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
@@ -93,6 +95,22 @@ TEST(FileDialogTidinessTest, ColumnsFitTheirTextAfterATypedFolderAndAFilterChang
       << "after a filter change: " << afterFilter.join(", ").toStdString();
 }
 
+// Waits until the dialog's file model has read `folder` whole, with `entries` names in it, as the
+// list and the completion list offer them; false after 5 s.
+bool ListedOnceRead(QFileDialog& dialog, const std::string& folder, int entries) {
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  return model != nullptr && QTest::qWaitFor(
+                                 [&] {
+                                   const QModelIndex index =
+                                       model->index(QString::fromStdString(folder));
+                                   if (index.isValid() && model->canFetchMore(index)) {
+                                     model->fetchMore(index);
+                                   }
+                                   return index.isValid() && model->rowCount(index) == entries;
+                                 },
+                                 5000);
+}
+
 QWidget* CompletionListOf(QFileDialog& dialog) {
   auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   return name->completer() != nullptr ? name->completer()->popup() : nullptr;
@@ -119,12 +137,14 @@ TEST(FileDialogTidinessTest, EnterOnATypedFolderClosesTheCompletionList) {
   QString entered;
   WhenModal([&](QWidget* modal) {
     auto& dialog = *qobject_cast<QFileDialog*>(modal);
-    QTest::qWait(300);  // the folder's entries, for the list to offer
+    EXPECT_TRUE(ListedOnceRead(dialog, dir.path(), 2));
     listShown = TypeUntilTheListShows(dialog, QString::fromStdString(dir.path()) + "/folder-o");
     auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QTest::keyClicks(name, "ne");
     QTest::keyClick(CompletionListOf(dialog), Qt::Key_Return);
-    QTest::qWait(300);
+    const QString wanted = QString::fromStdString(dir.PathOf("folder-one"));
+    static_cast<void>(QTest::qWaitFor([&] { return dialog.directory().absolutePath() == wanted; },
+                                      5000));  // judged below
     entered = dialog.directory().absolutePath();
     listStillShown = CompletionListOf(dialog)->isVisible();
     dialog.reject();
@@ -138,27 +158,27 @@ TEST(FileDialogTidinessTest, EnterOnATypedFolderClosesTheCompletionList) {
   EXPECT_FALSE(listStillShown);
 }
 
-// What an open dialog on `dir` gave after `typed` was typed into its name box until the
-// completion list showed, and `keys` were pressed in the list (or in the dialog, should the list
-// have gone). A dialog that did not take them is closed after half a second, and counts as not
-// accepted.
+// What an open dialog on `dir` (`entries` names the list offers there) gave after `typed` was
+// typed into its name box until the completion list showed, and `keys` were pressed in the list
+// (or in the dialog, should the list have gone). A dialog that did not take them is closed after
+// 5 s, and counts as not accepted.
 struct ListOutcome {
   bool listShown = false;
   bool accepted = false;
   std::string fileName;
 };
-ListOutcome KeysInTheCompletionList(const TempDir& dir, const std::string& typed,
+ListOutcome KeysInTheCompletionList(const TempDir& dir, int entries, const std::string& typed,
                                     std::initializer_list<Qt::Key> keys) {
   ListOutcome outcome;
   WhenModal([&](QWidget* modal) {
     auto& dialog = *qobject_cast<QFileDialog*>(modal);
-    QTest::qWait(300);  // the folder's entries, for the list to offer
+    EXPECT_TRUE(ListedOnceRead(dialog, dir.path(), entries));
     outcome.listShown = TypeUntilTheListShows(dialog, QString::fromStdString(typed));
     for (const Qt::Key key : keys) {
       QWidget* list = CompletionListOf(dialog);
       QTest::keyClick(list->isVisible() ? list : modal, key);
     }
-    QTest::qWait(500);
+    static_cast<void>(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000));  // judged below
     if (dialog.isVisible()) dialog.reject();
   });
   TOpenDialog dialog;
@@ -173,7 +193,8 @@ TEST(FileDialogTidinessTest, OneEnterAcceptsATypedPathWhileTheCompletionListShow
   TempDir dir;
   dir.Write("big.dat", "1\n");
   dir.Write("big.dat.old", "1\n");
-  const ListOutcome outcome = KeysInTheCompletionList(dir, dir.PathOf("big.dat"), {Qt::Key_Return});
+  const ListOutcome outcome =
+      KeysInTheCompletionList(dir, 1, dir.PathOf("big.dat"), {Qt::Key_Return});
   ASSERT_TRUE(outcome.listShown) << "the completion list never came up";
   EXPECT_TRUE(outcome.accepted);
   EXPECT_EQ(outcome.fileName, dir.PathOf("big.dat"));
@@ -185,7 +206,7 @@ TEST(FileDialogTidinessTest, EnterAcceptsTheEntryChosenInTheCompletionList) {
   dir.Write("survey-2025.dat", "1\n");
   dir.Write("survey-2026.dat", "1\n");
   const ListOutcome outcome =
-      KeysInTheCompletionList(dir, dir.PathOf("survey-"), {Qt::Key_Down, Qt::Key_Return});
+      KeysInTheCompletionList(dir, 2, dir.PathOf("survey-"), {Qt::Key_Down, Qt::Key_Return});
   ASSERT_TRUE(outcome.listShown) << "the completion list never came up";
   EXPECT_TRUE(outcome.accepted);
   EXPECT_TRUE(outcome.fileName == dir.PathOf("survey-2025.dat") ||
@@ -203,14 +224,16 @@ TEST(FileDialogTidinessTest, APathTypedWhileTheNameBoxLacksFocusIsAcceptedByOneE
   bool stillOpen = true;
   WhenModal([&](QWidget* modal) {
     auto& dialog = *qobject_cast<QFileDialog*>(modal);
-    QTest::qWait(300);
+    EXPECT_TRUE(ListedOnceRead(dialog, shown.path(), 0));
     auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     modal->findChild<QTreeView*>(QStringLiteral("treeView"))->setFocus();
     QTest::keyClicks(name, QString::fromStdString(other.PathOf("big.dat")));
-    QTest::qWait(300);  // the typed file's folder read in
+    // The typed file's folder read in, as the dialog reads it to select the typed name.
+    EXPECT_TRUE(ListedOnceRead(dialog, other.path(), 1));
+    QCoreApplication::processEvents();
     whenTyped = name->text();
     QTest::keyClick(name, Qt::Key_Return);
-    QTest::qWait(300);
+    static_cast<void>(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000));  // judged below
     stillOpen = dialog.isVisible();
     if (stillOpen) dialog.reject();
   });
