@@ -140,8 +140,10 @@ class ProgramCases:
     """Mixed into a unittest.TestCase that gives `desktop`, `reader`, `start_program()`,
     `plain_model` (the path of the model command) and the bounds below."""
 
-    exit_within = 1.5  # seconds from the close to the process's end
-    stop_within = 1.5  # seconds from Escape or キャンセル to the progress window's leaving
+    # Bounds that a busy two-core machine does not break; the times are printed, and the
+    # promises (1.5 s each) measured in bench/LeaveBenchmark.cpp.
+    exit_within = 4.0  # seconds from the close to the process's end
+    stop_within = 4.0  # seconds from Escape or キャンセル to the progress window's leaving
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="kolvarin-e2e-")

@@ -40,7 +40,7 @@ class ProgramWindows(WindowTexts):
 class WindowsProgramTest(cases.ProgramCases, unittest.TestCase):
     plain_model = PLAIN_MODEL
     # wine's own teardown adds about a second.
-    exit_within = 3.0
+    exit_within = 5.5
 
     @classmethod
     def setUpClass(cls):

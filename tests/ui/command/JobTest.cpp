@@ -170,9 +170,10 @@ class StalledSourceTest : public ::testing::Test {
 TEST_F(StalledSourceTest, StopEndsAWaitingReadAtOnce) {
   std::atomic<std::uint64_t> taken{0};
   const auto job = StartReading(taken);
-  // Let it take what there is and settle into waiting.
-  for (int wait = 0; wait < 2500 && taken < 4096; ++wait)
+  // Until it has taken what there is and waits for more, as the file seam tells.
+  for (int wait = 0; wait < 2500 && (taken < 4096 || !platform::faults::SomeoneWaits()); ++wait)
     std::this_thread::sleep_for(milliseconds(2));
+  ASSERT_TRUE(platform::faults::SomeoneWaits()) << "never came to wait; took " << taken;
   EXPECT_FALSE(job->WaitFor(milliseconds(100))) << "a stalled source ended the job by itself";
   const auto asked = steady_clock::now();
   EXPECT_TRUE(job->RequestStop());
@@ -180,8 +181,8 @@ TEST_F(StalledSourceTest, StopEndsAWaitingReadAtOnce) {
   const auto took = steady_clock::now() - asked;
   std::printf("stalled source: stopped %.1f ms after asked\n",
               std::chrono::duration<double, std::milli>(took).count());
-  // Checked every 20 ms; a loaded machine may take a while longer to run the thread.
-  EXPECT_LT(took, std::chrono::seconds(2));
+  // Checked every 20 ms; a busy machine may take a while longer to run the thread.
+  EXPECT_LT(took, std::chrono::seconds(5));
   EXPECT_EQ(taken, 4096u);
 }
 

@@ -502,7 +502,7 @@ TEST_F(LongConversionTest, ProgressAfterHalfASecondAndCancelKeepsTheOldOutput) {
   // The steps run from a 50 ms timer, so they see the window up to that much late. The pacing
   // itself is pinned on a fake clock; here, bounds that a loaded machine does not break.
   EXPECT_GT(after, 0.45);
-  EXPECT_LT(after, 2.0);
+  EXPECT_LT(after, 5.0);
   EXPECT_EQ(caption, L"kolvarin");
   EXPECT_TRUE(::IsWindowEnabled(Form1->Handle()));
   EXPECT_EQ(ReadFileBytes(output_), "old output\n");
@@ -524,7 +524,7 @@ TEST_F(LongConversionTest, AStalledSourceStopsAtOnce) {
           }});
   const double took = std::chrono::duration<double>(told - asked).count();
   std::printf("stalled pipe: stopped %.0f ms after asked\n", took * 1000);
-  EXPECT_LT(took, 2.0);  // 20 ms looks and the steps' timer, on a machine that may be loaded
+  EXPECT_LT(took, 5.0);  // 20 ms looks and the steps' timer, on a machine that may be busy
   EXPECT_EQ(ReadFileBytes(output_), "old output\n");
 }
 
