@@ -195,7 +195,6 @@ void RemoveFile(const std::string& path) {
       Transient);
 }
 
-// NTFS logs a rename in its journal; there is no folder to sync.
 void DiscardTemporary(FileHandle file, const std::string& path) {
   if (file != kNoFile) {
     // Windows 10 takes the name away at this handle's close, whoever else holds the file open (an
@@ -210,6 +209,7 @@ void DiscardTemporary(FileHandle file, const std::string& path) {
   if (!path.empty()) RemoveFile(path);
 }
 
+// NTFS logs a rename in its journal; there is no folder to sync.
 bool SyncFolderOf(const std::string&) { return true; }
 
 }  // namespace kolvarin::platform

@@ -9,6 +9,8 @@ a new output, the old file for a replaced one, the kernel's own open by the same
 No account is added to the machine. Needs root, to become those users.
 """
 
+import contextlib
+import fcntl
 import os
 import shutil
 import subprocess
@@ -28,6 +30,25 @@ def as_user(uid, gid, groups, *command, umask="022"):
          "--groups=" + ",".join(str(g) for g in groups) if groups else "--clear-groups",
          "sh", "-c", 'umask "$1"; shift; exec "$@"', "-", umask, *command],
         capture_output=True, text=True)
+
+
+@contextlib.contextmanager
+def kernel_setting(name, value):
+    """The machine-wide setting /proc/sys/fs/NAME at VALUE for a moment, then as it was. Another
+    run of these tests at the same time waits meanwhile, so that neither takes the other's moment
+    for how the machine was."""
+    setting = "/proc/sys/fs/" + name
+    with open("/run/lock/kolvarin-kernel-settings", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        with open(setting) as file:
+            saved = file.read().strip()
+        with open(setting, "w") as file:
+            file.write(value)
+        try:
+            yield
+        finally:
+            with open(setting, "w") as file:
+                file.write(saved)
 
 
 def rights(path):
@@ -132,17 +153,10 @@ class RightsTest(unittest.TestCase):
         link = os.path.join(sticky, "out.csv")
         planted = as_user(INTRUDER, SECRET, (SECRET,), "ln", "-s", notes, link)
         self.assertEqual(planted.returncode, 0, planted.stderr)
-        with open("/proc/sys/fs/protected_symlinks") as file:
-            saved = file.read().strip()
-        with open("/proc/sys/fs/protected_symlinks", "w") as file:
-            file.write("1")
-        try:
+        with kernel_setting("protected_symlinks", "1"):
             kernel = as_user(ME, MINE, (MINE,), "sh", "-c", ': >> "$1"', "-", link)
             self.assertNotEqual(kernel.returncode, 0, "the kernel let the link be followed")
             self.assertEqual(self.convert(link), KERNEL_REFUSED)
-        finally:
-            with open("/proc/sys/fs/protected_symlinks", "w") as file:
-                file.write(saved)
         with open(notes) as file:
             self.assertEqual(file.read(), "my notes\n")
         self.assertTrue(os.path.islink(link))
@@ -157,20 +171,13 @@ class RightsTest(unittest.TestCase):
                 file.write("old\n")
             os.chown(output, OTHER, SECRET)
             os.chmod(output, 0o666)
-            with open("/proc/sys/fs/protected_regular") as file:
-                saved = file.read().strip()
-            with open("/proc/sys/fs/protected_regular", "w") as file:
-                file.write(protected)
-            try:
+            with kernel_setting("protected_regular", protected):
                 # The kernel's own answer to the same user's open for writing, as cp makes it.
                 kernel = as_user(ME, MINE, (MINE,), "sh", "-c", ': > "$1"', "-", output)
                 with open(output, "r+b") as file:  # no O_CREAT, which the rule is about
                     file.write(b"old\n")
                     file.truncate()
                 said = self.convert(output)
-            finally:
-                with open("/proc/sys/fs/protected_regular", "w") as file:
-                    file.write(saved)
             what = "fs.protected_regular=" + protected
             self.assertEqual(said, "complete!" if kernel.returncode == 0 else KERNEL_REFUSED, what)
             with open(output, "rb") as file:

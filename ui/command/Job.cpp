@@ -46,6 +46,7 @@ void Job::Run() {
   }
   ended_.notify_all();
 }
+
 void Job::StopListening() {
   const std::lock_guard lock(newsLock_);
   listener_ = nullptr;
