@@ -76,9 +76,16 @@ void StartWriteBack(FileHandle file, std::uint64_t offset, std::uint64_t length)
 bool IsSameFile(FileHandle file, const std::string& path);
 
 enum class PathKind { kMissing, kRegular, kDirectory, kOther, kUnreachable };
+// Which file a name led to (on Linux its device and inode); all zero where the host tells none
+// (Windows), and nothing is then checked against it.
+struct FileIdentity {
+  std::uint64_t device = 0, node = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
 struct PathFacts {
   PathKind kind = PathKind::kUnreachable;
   unsigned links = 0;  // names the file has
+  FileIdentity identity;
 };
 PathFacts Inspect(const std::string& path);  // follows symbolic links
 
@@ -94,15 +101,18 @@ bool CanWriteExisting(const std::string& path);
 // it: where the group cannot be kept its rights go to nobody, where the owner cannot be kept the
 // set-user-ID and set-group-ID bits go. A drive that stores no permissions keeps what a new file
 // gets there. False when the mode, the ACL or an attribute could not be set (on Windows: when the
-// model's attributes cannot be read).
-bool GivePermissions(FileHandle file, const std::string& model);
+// model's attributes cannot be read), and when `model` is no longer the regular file `identity`
+// says it was: a file or a link someone put in its place lends the new file nothing.
+bool GivePermissions(FileHandle file, const std::string& model, const FileIdentity& identity);
 // Gives a named temporary file, made for its owner alone, what a new file there gets (on Linux:
 // the umask and the folder's default ACL), as the system decides for a file made at `probe`,
 // which is removed at once. kNameTaken when that name is taken. An unnamed file got it already.
 Creation GiveNewFileRights(FileHandle file, const std::string& probe);
 // Readies a whole temporary file to take the place of `model` (empty for a new output): on
-// Windows it gets the model's attributes and no longer vanishes when closed. Nothing on Linux.
-bool PrepareToReplace(FileHandle file, const std::string& model);
+// Windows it gets the model's attributes and no longer vanishes when closed. False when `model`
+// is no longer the regular file `identity` says it was, so that nothing put in its place since
+// is renamed over.
+bool PrepareToReplace(FileHandle file, const std::string& model, const FileIdentity& identity);
 // Puts `from` in the place of `to` in one step; `to` need not exist. On Windows an existing `to`
 // keeps its security descriptor and creation time.
 bool RenameOver(const std::string& from, const std::string& to);

@@ -63,6 +63,7 @@ std::unique_ptr<SafeOutput> SafeOutput::Open(const std::string& path,
   if (target.empty()) return nullptr;  // refused as any program's open would be
   const platform::PathFacts facts = platform::Inspect(target);
   std::string model;
+  platform::FileIdentity identity;
   switch (facts.kind) {
     case platform::PathKind::kDirectory:
     case platform::PathKind::kUnreachable:
@@ -74,6 +75,7 @@ std::unique_ptr<SafeOutput> SafeOutput::Open(const std::string& path,
       if (!platform::CanWriteExisting(target)) return nullptr;
       if (facts.links > 1) return InPlace(target, stop);
       model = target;
+      identity = facts.identity;
       break;
     case platform::PathKind::kMissing:
       if (platform::NameOf(target).empty()) return nullptr;
@@ -110,6 +112,7 @@ std::unique_ptr<SafeOutput> SafeOutput::Open(const std::string& path,
     return nullptr;
   }
   output->model_ = std::move(model);
+  output->modelIdentity_ = identity;
   output->temporaryPath_ = std::move(temporary);
   output->state_ = State::kPending;
   return output;
@@ -124,7 +127,7 @@ bool SafeOutput::Publish(const MayReplace& mayReplace) {
   // file it replaces, and no more, or as a new file there. Synced again, so that the rights are
   // on the disk before the rename is.
   if (!model_.empty()) {
-    if (!platform::GivePermissions(stream_->File(), model_)) return false;
+    if (!platform::GivePermissions(stream_->File(), model_, modelIdentity_)) return false;
   } else if (!temporaryPath_.empty()) {
     std::string probe;
     if (WithFreshName(targetPath_, probe, [&](const std::string& path) {
@@ -143,7 +146,7 @@ bool SafeOutput::Publish(const MayReplace& mayReplace) {
     if (outcome != platform::Creation::kCreated) return false;
     temporaryPath_ = std::move(named);
   }
-  if (!platform::PrepareToReplace(stream_->File(), model_)) return false;
+  if (!platform::PrepareToReplace(stream_->File(), model_, modelIdentity_)) return false;
   const bool closed = stream_->Close();
   return closed && platform::RenameOver(temporaryPath_, targetPath_);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "PlatformFiles.h"
 #include "TextStream.h"
 
 namespace kolvarin {
@@ -56,8 +57,9 @@ class SafeOutput {
   bool Publish(const MayReplace& mayReplace);
 
   std::unique_ptr<TextStream> stream_;
-  std::string targetPath_;     // the file that is replaced: the end of any chain of links
-  std::string model_;          // the existing file whose permissions the new one takes, or empty
+  std::string targetPath_;  // the file that is replaced: the end of any chain of links
+  std::string model_;       // the existing file whose permissions the new one takes, or empty
+  platform::FileIdentity modelIdentity_;  // which file that was when the output was opened
   std::string temporaryPath_;  // empty while the temporary file has no name, and in place
   State state_;
 };

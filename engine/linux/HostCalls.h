@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
 #include "PlatformFiles.h"
@@ -13,6 +16,10 @@ inline int Descriptor(FileHandle file) { return static_cast<int>(file); }
 // An embedded NUL would make the system open a different, shorter path.
 inline bool Usable(const std::string& path) {
   return !path.empty() && path.find('\0') == std::string::npos;
+}
+
+inline FileIdentity IdentityOf(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
 // An open file's name in /proc, through which the kernel reaches it whatever its name is now.

@@ -95,29 +95,53 @@ std::string FollowLinksByHand(const std::string& path) {
   return {};  // as the kernel, which gives up after 40 links
 }
 
+// The file the kernel reached as `fd`, named through /proc; empty when the name read back no
+// longer leads to that file (it was removed or replaced meanwhile, and /proc names it
+// "... (deleted)"), and `unnamed` when /proc names nothing.
+std::string NameOfReached(int fd, const std::string& unnamed) {
+  char real[PATH_MAX];
+  const ssize_t length = ::readlink(ProcPathOf(fd).c_str(), real, sizeof real);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof real || real[0] != '/') {
+    return unnamed;
+  }
+  const std::string name(real, static_cast<std::size_t>(length));
+  struct stat reached {};
+  struct stat named {};
+  if (::fstat(fd, &reached) != 0 || ::stat(name.c_str(), &named) != 0 ||
+      !(IdentityOf(reached) == IdentityOf(named))) {
+    return {};
+  }
+  return name;
+}
+
 }  // namespace
 
 std::string FollowLinks(const std::string& path) {
   if (!Usable(path)) return path;
   // The kernel follows the links, with its own rules (links planted in sticky folders, too many
-  // links); the file it reaches is named through the open descriptor.
-  const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) return errno == ELOOP || errno == EACCES ? std::string() : path;
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-      return FollowLinksByHand(path);
+  // links); the file it reaches is named through the open descriptor. A name changed between the
+  // open and the naming is looked up again, a few times.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      // Any other failure (no descriptor left, a loop, no right to look) refuses, as the open
+      // itself would: the unresolved name is never taken instead.
+      if (errno != ENOENT) return {};
+      struct stat status {};
+      if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        return FollowLinksByHand(path);
+      }
+      return path;  // nothing there yet: a new output
     }
-    return path;  // nothing there yet: a new output
+    // No /proc: the kernel allowed the chain, which is followed by hand.
+    const std::string reached = NameOfReached(fd, FollowLinksByHand(path));
+    ::close(fd);
+    if (!reached.empty()) return reached;
   }
-  char real[PATH_MAX];
-  const ssize_t length = ::readlink(ProcPathOf(fd).c_str(), real, sizeof real);
-  ::close(fd);
-  if (length > 0 && static_cast<std::size_t>(length) < sizeof real && real[0] == '/') {
-    return std::string(real, static_cast<std::size_t>(length));
-  }
-  // No /proc: the kernel allowed the chain, which is followed by hand.
-  return FollowLinksByHand(path);
+  return {};
 }
 
 bool CanWriteExisting(const std::string& path) {
@@ -126,7 +150,13 @@ bool CanWriteExisting(const std::string& path) {
   return file != kNoFile;
 }
 
-bool PrepareToReplace(FileHandle, const std::string&) { return true; }
+bool PrepareToReplace(FileHandle, const std::string& model, const FileIdentity& identity) {
+  if (model.empty()) return true;
+  // Right before the rename: the name must still lead to the very file chosen, not to another or
+  // to a link that someone who may write the folder put there since.
+  struct stat now {};
+  return ::lstat(model.c_str(), &now) == 0 && S_ISREG(now.st_mode) && IdentityOf(now) == identity;
+}
 
 bool RenameOver(const std::string& from, const std::string& to) {
   faults::PauseBefore(faults::Call::kSlowRename);

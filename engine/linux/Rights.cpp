@@ -110,11 +110,13 @@ class ModelFile {
 
 }  // namespace
 
-bool GivePermissions(FileHandle file, const std::string& model) {
+bool GivePermissions(FileHandle file, const std::string& model, const FileIdentity& identity) {
   const int fd = Descriptor(file);
   const ModelFile held(model);
   struct stat old {};
-  if (!held.Stat(old)) return false;
+  // The O_NOFOLLOW open holds a link itself, whose rights are everyone's: only the very file
+  // chosen lends its rights.
+  if (!held.Stat(old) || !S_ISREG(old.st_mode) || !(IdentityOf(old) == identity)) return false;
   // An ACL the new file took from its folder's default is not the old file's.
   if (::fremovexattr(fd, kAccessAcl) != 0 && !NoAttributesHere(errno)) return false;
   // Owner first: changing it may clear the set-user-ID bits that the mode then restores. Only
@@ -129,8 +131,11 @@ bool GivePermissions(FileHandle file, const std::string& model) {
   mode_t mode = old.st_mode & 07777;
   // As cp drops them: a copy is no program that runs as someone else.
   if (now.st_uid != old.st_uid) mode &= ~mode_t{S_ISUID | S_ISGID};
-  // The old group's rights are not given to the group the new file has instead.
-  if (!groupKept) mode &= ~mode_t{S_ISGID | S_IRWXG};
+  // The old group's rights are not given to the group the new file has instead, and its members,
+  // who count as others now, get no more than they had: others no more than the old group.
+  if (!groupKept) {
+    mode &= ~mode_t{S_ISGID | S_IRWXG} & ~(S_IRWXO & ~((old.st_mode & S_IRWXG) >> 3));
+  }
   // The mode before the ACL, which then sets the group's bits to its mask, as the old file has.
   if (Faulted(faults::Call::kChangeMode) || ::fchmod(fd, mode) != 0) {
     if (!Unstorable(errno)) return false;

@@ -150,9 +150,9 @@ PathFacts Inspect(const std::string& path) {
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-    return {missing ? PathKind::kMissing : PathKind::kUnreachable, 0};
+    return {missing ? PathKind::kMissing : PathKind::kUnreachable, 0, {}};
   }
-  PathFacts facts{PathKind::kOther, 1};
+  PathFacts facts{PathKind::kOther, 1, {}};
   BY_HANDLE_FILE_INFORMATION information{};
   if (::GetFileType(handle) == FILE_TYPE_DISK &&
       ::GetFileInformationByHandle(handle, &information)) {

@@ -100,7 +100,7 @@ bool CanWriteExisting(const std::string& path) {
 // Windows has no such folders; what refuses a replace there is waited for or reported by it.
 bool FolderLetsReplace(const std::string&) { return true; }
 
-bool PrepareToReplace(FileHandle file, const std::string& model) {
+bool PrepareToReplace(FileHandle file, const std::string& model, const FileIdentity&) {
   bool known = false;
   FILE_BASIC_INFO basic{};
   basic.FileAttributes = AttributesFor(model, known);

@@ -21,7 +21,7 @@ DWORD AttributesFor(const std::string& model, bool& known) {
   return carried != 0 ? carried : FILE_ATTRIBUTE_NORMAL;
 }
 
-bool GivePermissions(FileHandle, const std::string& model) {
+bool GivePermissions(FileHandle, const std::string& model, const FileIdentity&) {
   bool known = false;
   AttributesFor(model, known);
   return known;

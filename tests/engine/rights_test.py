@@ -13,9 +13,12 @@ import contextlib
 import fcntl
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
+import time
 import unittest
 
 CONVERT = sys.argv[1]
@@ -49,6 +52,11 @@ def kernel_setting(name, value):
         finally:
             with open(setting, "w") as file:
                 file.write(saved)
+
+
+def fifo_holds(fd):
+    """How many bytes wait in the FIFO open as fd."""
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
 
 
 def rights(path):
@@ -127,6 +135,89 @@ class RightsTest(unittest.TestCase):
             # Each user and group that may read or write it now, asked of the kernel itself.
             self.assertLessEqual(self.readers(output), readers_before, what)
             os.unlink(output)
+
+    def test_a_group_that_cannot_be_kept_lets_none_of_its_members_in(self):
+        """The old output is root's, of a group the user is not in, whose members the mode keeps
+        out; the new file cannot have that group, and its members, others now, gain nothing."""
+        os.chown(self.folder, 0, MINE)
+        os.chmod(self.folder, 0o775)
+        output = self.in_folder("out.csv")
+        for mode in (0o606, 0o646, 0o666, 0o602):
+            what = "root:%d %o" % (SECRET, mode)
+            with open(output, "w") as file:
+                file.write("old\n")
+            os.chown(output, 0, SECRET)
+            os.chmod(output, mode)
+            before = self.readers(output)
+            self.assertEqual(self.convert(output), "complete!", what)
+            # The user, the new file's owner, has the old owner's rights: that is not this case.
+            others = lambda who: {(uid, right) for uid, right in who if uid != ME}
+            self.assertLessEqual(others(self.readers(output)), others(before), what)
+            os.unlink(output)
+
+    def convert_while_a_neighbour_swaps(self, swap):
+        """A conversion by ME into ME's out.csv in a folder shared with OTHER, reading its data
+        from a FIFO the test feeds; once the output is open (the first part of the data taken),
+        OTHER runs `swap` in the folder, then the rest of the data comes. The message."""
+        os.chown(self.folder, 0, SHARED)
+        os.chmod(self.folder, 0o2775)
+        output = self.in_folder("out.csv")
+        with open(output, "w") as file:
+            file.write("old\n")
+        os.chown(output, ME, SHARED)
+        os.chmod(output, 0o640)
+        fifo = os.path.join(self.top, "data.fifo")
+        os.mkfifo(fifo)
+        os.chmod(fifo, 0o644)
+        writer = os.open(fifo, os.O_RDWR)  # a writer from the start, so that the reader waits
+        try:
+            converting = subprocess.Popen(
+                ["setpriv", "--reuid=%d" % ME, "--regid=%d" % MINE,
+                 "--groups=%d,%d" % (MINE, SHARED), CONVERT, fifo, self.definition, output],
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            first = b"AB 1.5\n" * 1000
+            os.write(writer, first)
+            # The output is opened before any data is read: once the FIFO is empty, it is open.
+            deadline = time.monotonic() + 30
+            while fifo_holds(writer) > 0:
+                self.assertLess(time.monotonic(), deadline, "the conversion never read its data")
+                time.sleep(0.01)
+            swapped = as_user(OTHER, SECRET, (SECRET, SHARED), "sh", "-c", swap, "-", output)
+            self.assertEqual(swapped.returncode, 0, swapped.stderr)
+            os.write(writer, b"CD 2.0\n")
+        finally:
+            os.close(writer)
+        said, errors = converting.communicate(timeout=60)
+        self.assertEqual(converting.returncode, 0, errors)
+        entries = sorted(os.listdir(self.folder))
+        self.assertEqual(entries, ["out.csv"], "something was left beside the output")
+        return said.strip()
+
+    def test_a_link_swapped_in_while_converting_is_left_as_it_is(self):
+        target = self.in_folder("theirs")
+        said = self.convert_while_a_neighbour_swaps(
+            'ln -s /dev/null "$1.new" && mv -f "$1.new" "$1"')
+        self.assertEqual(said, "convert error!")
+        self.assertEqual(os.readlink(self.in_folder("out.csv")), "/dev/null")
+        self.assertFalse(os.path.exists(target))
+
+    def test_a_neighbours_file_swapped_in_while_converting_lends_no_rights(self):
+        # The mode as the neighbour's file has it: with an ACL, the group's bits are its mask.
+        for mode, acl, seen in (("666", None, 0o666), ("600", "u:%d:rw" % INTRUDER, 0o660)):
+            what = "the neighbour's %s file%s" % (mode, " with an ACL" if acl else "")
+            output = self.in_folder("out.csv")
+            swap = 'printf "theirs\\n" > "$1.new" && chmod %s "$1.new"' % mode
+            if acl:
+                swap += ' && setfacl -m %s "$1.new"' % acl
+            said = self.convert_while_a_neighbour_swaps(swap + ' && mv -f "$1.new" "$1"')
+            self.assertEqual(said, "convert error!", what)
+            # The neighbour's file stays theirs, and the user's data went nowhere.
+            status = os.lstat(output)
+            self.assertEqual((status.st_uid, status.st_mode & 0o777), (OTHER, seen), what)
+            with open(output, "rb") as file:
+                self.assertEqual(file.read(), b"theirs\n", what)
+            os.unlink(output)
+            os.unlink(os.path.join(self.top, "data.fifo"))
 
     def readers(self, path):
         """Who of a few users the kernel lets open the file for reading or writing."""
