@@ -15,6 +15,15 @@ namespace kolvarin::platform {
 
 using faults::Faulted;
 
+namespace {
+
+bool IsFifo(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+}  // namespace
+
 // Opened without waiting for a FIFO's other end, then made to block as any file does: reads wait
 // in WaitReadable, which a stop can end. Writing a FIFO that has no reader yet fails with ENXIO
 // until one comes, so that is waited for here, looking at `stop` now and then.
@@ -25,8 +34,9 @@ FileHandle OpenFile(const std::string& path, int flags, const std::atomic<bool>*
   int fd;
   while ((fd = ::open(path.c_str(), flags | nonBlocking | O_CLOEXEC, 0666)) < 0) {
     if (errno == EINTR) continue;
-    // A device without its driver says ENXIO too; only a writer with a stop waits for a reader.
-    if (errno != ENXIO || stop == nullptr || stop->load()) return kNoFile;
+    // A device without its driver and a socket say ENXIO too, and fail at once as they do for
+    // cp; only a writer of a FIFO with a stop waits for its reader.
+    if (errno != ENXIO || stop == nullptr || stop->load() || !IsFifo(path)) return kNoFile;
     const faults::Waiting waiting(stop);
     ::poll(nullptr, 0, kStopCheckMilliseconds);
   }

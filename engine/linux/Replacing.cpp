@@ -83,16 +83,18 @@ namespace {
 // kernel would create when opening it, and where /proc cannot name an open file.
 std::string FollowLinksByHand(const std::string& path) {
   std::string current = path;
-  for (int hop = 0; hop < 40 && Usable(current); ++hop) {
+  // As the kernel, which follows 40 links and refuses a 41st.
+  for (int hop = 0; hop <= 40 && Usable(current); ++hop) {
     struct stat status {};
     if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
+    if (hop == 40) break;
     char target[PATH_MAX];
     const ssize_t length = ::readlink(current.c_str(), target, sizeof target);
     if (length <= 0 || static_cast<std::size_t>(length) == sizeof target) return {};
     const std::string next(target, static_cast<std::size_t>(length));
     current = next.front() == '/' ? next : FolderOf(current) + "/" + next;
   }
-  return {};  // as the kernel, which gives up after 40 links
+  return {};
 }
 
 // The file the kernel reached as `fd`, named through /proc; empty when the name read back no

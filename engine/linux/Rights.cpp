@@ -26,6 +26,14 @@ bool NoAttributesHere(int error) { return error == ENOTSUP || error == ENODATA; 
 // new file there, which is no wider than any new file there.
 bool Unstorable(int error) { return error == EPERM || error == ENOSYS || error == ENOTSUP; }
 
+// After a refused mode change: true where the drive stores no permissions and the file is left no
+// wider than `mode`, as on such a drive, where every file has the same.
+bool KeptNoWider(int fd, mode_t mode) {
+  const int error = errno;
+  struct stat left {};
+  return Unstorable(error) && ::fstat(fd, &left) == 0 && (left.st_mode & 07777 & ~mode) == 0;
+}
+
 // The owning group's entry of an access ACL in the kernel's form: a 4-byte header, then entries
 // of a 16-bit tag, 16-bit rights and a 32-bit id, little-endian.
 constexpr std::size_t kAclHeader = 4;
@@ -138,7 +146,7 @@ bool GivePermissions(FileHandle file, const std::string& model, const FileIdenti
   }
   // The mode before the ACL, which then sets the group's bits to its mask, as the old file has.
   if (Faulted(faults::Call::kChangeMode) || ::fchmod(fd, mode) != 0) {
-    if (!Unstorable(errno)) return false;
+    if (!KeptNoWider(fd, mode)) return false;
   }
   return CopyAttributes(fd, held.Path(), groupKept);
 }
@@ -147,7 +155,10 @@ Creation GiveNewFileRights(FileHandle file, const std::string& probe) {
   if (!Usable(probe)) return Creation::kFailed;
   // Made as any new file is, so that the umask and the folder's default ACL apply to it, and
   // removed at once: an empty file of a hidden name, for a moment.
-  const int made = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int made;
+  do {
+    made = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (made < 0 && errno == EINTR);
   if (made < 0) return CreationFailure(errno);
   struct stat status {};
   const bool known = ::fstat(made, &status) == 0;
@@ -158,12 +169,12 @@ Creation GiveNewFileRights(FileHandle file, const std::string& probe) {
     size = ::fgetxattr(made, kAccessAcl, acl.data(), acl.size());
   }
   const bool noAcl = size < 0 && NoAttributesHere(errno);
-  ::unlink(probe.c_str());
+  RemoveFile(probe);
   ::close(made);
   if (!known || (size < 0 && !noAcl)) return Creation::kFailed;
   const int fd = Descriptor(file);
   if (Faulted(faults::Call::kChangeMode) || ::fchmod(fd, status.st_mode & 07777) != 0) {
-    if (!Unstorable(errno)) return Creation::kFailed;
+    if (!KeptNoWider(fd, status.st_mode & 07777)) return Creation::kFailed;
   }
   if (size >= 0 &&
       (Faulted(faults::Call::kSetAttribute) ||

@@ -4,18 +4,23 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -689,8 +694,9 @@ TEST_F(OutputKindTest, ADriveWithoutPermissionsTakesOutputsAsNewFiles) {
         const std::string output = dir_.PathOf("out.csv");
         ::unlink(output.c_str());
         if (existing) {
+          // Such a drive shows every file with the same mode.
           WriteFileBytes(output, kOld);
-          ASSERT_EQ(::chmod(output.c_str(), 0600), 0);
+          ASSERT_EQ(::chmod(output.c_str(), newFileMode), 0);
         }
         std::optional<platform::faults::Injected> named;
         if (!unnamed) named.emplace(Call::kCreateUnnamed, EOPNOTSUPP);
@@ -703,6 +709,43 @@ TEST_F(OutputKindTest, ADriveWithoutPermissionsTakesOutputsAsNewFiles) {
       }
     }
   }
+}
+
+// A refused mode change is taken for such a drive only where it leaves the new output no wider
+// than the old one; a named new output whose mode cannot be set is an error.
+TEST_F(OutputKindTest, ARefusedModeChangeNeverLeavesTheOutputWider) {
+  const std::string output = dir_.Write("out.csv", kOld);
+  ASSERT_EQ(::chmod(output.c_str(), 0600), 0);
+  {
+    // The unnamed file has what any new file gets here, wider than 0600 under a 022 umask.
+    const platform::faults::Injected refused(Call::kChangeMode, EPERM);
+    ConvertExpecting(output, "convert error!", {"data.dat", "layout.def", "out.csv"});
+  }
+  EXPECT_EQ(ReadFileBytes(output), kOld);
+  EXPECT_EQ(Stat(output).mode(), 0600u);
+  ::unlink(output.c_str());
+  const platform::faults::Injected named(Call::kCreateUnnamed, EOPNOTSUPP);
+  const platform::faults::Injected refused(Call::kChangeMode, EIO);
+  ConvertExpecting(output, "convert error!", {"data.dat", "layout.def"});
+}
+
+// An output that is a socket fails at once, as it does for cp, where a FIFO waits for its reader.
+TEST_F(OutputKindTest, ASocketOutputFailsAtOnce) {
+  const std::string output = dir_.PathOf("out.sock");
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listening, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(output.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, output.c_str(), output.size() + 1);
+  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  std::atomic<bool> stop{false};
+  auto opened = std::async(std::launch::async, [&] { return SafeOutput::Open(output, &stop); });
+  const bool atOnce = opened.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  stop = true;
+  EXPECT_TRUE(atOnce) << "waited as for a FIFO's reader";
+  EXPECT_EQ(opened.get(), nullptr);
+  ::close(listening);
 }
 
 // Until every byte is on the disk, no other program can read the new output, whether it has no

@@ -299,6 +299,26 @@ class RightsTest(unittest.TestCase):
         with open(target) as file:
             self.assertEqual(file.read(), "old\n")
 
+    def test_chains_of_links_to_a_file_not_there_yet_are_followed_as_the_kernel_follows_them(self):
+        for links in (40, 41):
+            folder = os.path.join(self.folder, "chain%d" % links)
+            os.mkdir(folder)
+            os.chmod(folder, 0o777)
+            previous = os.path.join(folder, "new.csv")  # not there yet
+            for hop in range(links):
+                link = os.path.join(folder, "link%02d" % hop)
+                os.symlink(previous, link)
+                previous = link
+            # The kernel's own answer: the same user's open that creates what the chain ends at.
+            kernel = as_user(ME, MINE, (MINE,), "sh", "-c", ': >> "$1"', "-", previous)
+            made = os.path.exists(os.path.join(folder, "new.csv"))
+            if made:
+                os.unlink(os.path.join(folder, "new.csv"))
+            self.assertEqual(made, kernel.returncode == 0, links)
+            said = self.convert(previous)
+            self.assertEqual(said, "complete!" if made else KERNEL_REFUSED, "%d links" % links)
+            self.assertEqual(os.path.exists(os.path.join(folder, "new.csv")), made, links)
+
     def test_an_append_only_folder_keeps_no_stray_file(self):
         for existing in (True, False):
             folder = tempfile.mkdtemp(dir=self.top)
