@@ -1,9 +1,10 @@
 // What the Windows program's windows say, as the system tells any other program: for each line
 // read from standard input, every visible top-level window of a process whose file name ends in
-// one of the arguments (kolvarin.exe when none is given), with the texts of its labels and its
-// buttons with their centres on the screen, in UTF-8:
+// one of the arguments (kolvarin.exe when none is given), with the texts of its labels, what its
+// drop-down lists show and its buttons with their centres on the screen, in UTF-8:
 //   window<TAB>title
 //   label<TAB>text
+//   list<TAB>text<TAB>1 when dropped down, else 0
 //   button<TAB>text<TAB>x<TAB>y
 // and then a line "end". It runs beside the program under wine, for the end-to-end tests.
 #include <windows.h>
@@ -63,6 +64,16 @@ BOOL CALLBACK PrintChild(HWND child, LPARAM) {
   const std::string text = Utf8(TextOf(child));
   if (::lstrcmpiW(kind.c_str(), L"Static") == 0 && !text.empty()) {
     std::printf("label\t%s\n", text.c_str());
+  } else if (::lstrcmpiW(kind.c_str(), L"ComboBox") == 0) {
+    // A drop-down list's text is its chosen item; asked of the list itself, since the system
+    // keeps no text of another process's control.
+    wchar_t chosen[256] = {};
+    DWORD_PTR copied = 0;
+    ::SendMessageTimeoutW(child, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(chosen),
+                          SMTO_ABORTIFHUNG, 2000, &copied);
+    DWORD_PTR dropped = 0;
+    ::SendMessageTimeoutW(child, CB_GETDROPPEDSTATE, 0, 0, SMTO_ABORTIFHUNG, 2000, &dropped);
+    std::printf("list\t%s\t%d\n", Utf8(chosen).c_str(), dropped != 0 ? 1 : 0);
   } else if (::lstrcmpiW(kind.c_str(), L"Button") == 0) {
     RECT box{};
     ::GetWindowRect(child, &box);

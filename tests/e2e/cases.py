@@ -201,7 +201,7 @@ class ProgramCases:
 
     def start_conversion(self, data, method="sas->csv"):
         self.program.choose_files(data, self.definition)
-        self.program.choose_method(method)
+        self.program.choose_method(method, self.reader)
         return self.program.press_convert(self.output)
 
     def expected_output(self, data, method):

@@ -196,6 +196,32 @@ class ScreenReader:
             texts.extend(self._texts(child))
         return texts
 
+    def lists(self, pid):
+        """Each showing drop-down list of the process: what it shows (its chosen item), and
+        whether it is dropped down."""
+        application = self._application(pid)
+        found, stack = [], [application] if application is not None else []
+        while stack:
+            accessible = stack.pop()
+            for index in range(accessible.childCount):
+                child = accessible.getChildAtIndex(index)
+                if child is None:
+                    continue
+                if (child.getRole() == self._atspi.ROLE_COMBO_BOX
+                        and child.getState().contains(self._atspi.STATE_SHOWING)):
+                    found.append((self._shown_text(child),
+                                  child.getState().contains(self._atspi.STATE_EXPANDED)))
+                stack.append(child)
+        return found
+
+    def _shown_text(self, combo):
+        """A list's chosen item: its text where it offers one, else its name."""
+        try:
+            text = combo.queryText()
+            return text.getText(0, text.characterCount)
+        except NotImplementedError:
+            return combo.name
+
     def button_centre(self, pid, name):
         """The centre on the screen of a showing button of that name, or None."""
         application = self._application(pid)

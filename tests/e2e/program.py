@@ -45,17 +45,33 @@ class Program:
             self.process.kill()
             self.process.wait(10)
 
-    def _wait_for_dialog(self, title, seconds=20):
-        def dialog():
-            active = self.desktop.active_window()
-            if active is not None and active != self.window and active in self.own_windows(
-                    "^%s$" % title):
-                return active
-            return None
-        return Desktop.wait_for(dialog, seconds, "the dialog '%s'" % title)
+    def _open_dialog(self, button, title):
+        """Clicks the button until its dialog is up, and then has it take the focus. A click that
+        came while the program still put the last dialog away is lost, as a user's would be, and
+        a user clicks again; a dialog the window manager shows without the focus is clicked."""
+        for attempt in (1, 2, 3):
+            self.desktop.activate(self.window)
+            self.desktop.click(self.window, *button)
+            try:
+                dialog = Desktop.wait_for(
+                    lambda: [w for w in self.own_windows("^%s$" % title) if w != self.window],
+                    10, lambda: "the dialog '%s'; seen: %r" % (title, self.own_windows()))[0]
+                break
+            except AssertionError:
+                if attempt == 3:
+                    raise
+                print("the dialog '%s' did not come up after a click; clicked again" % title)
+        def focused():
+            if self.desktop.active_window() == dialog:
+                return True
+            self.desktop.activate(dialog)  # as a user clicks on a dialog shown without the focus
+            return False
+        Desktop.wait_for(focused, 10, lambda: "the dialog '%s' to take the focus; active: %r"
+                         % (title, self.desktop.active_window()))
+        return dialog
 
-    def _confirm_path(self, title, path):
-        dialog = self._wait_for_dialog(title)
+    def _confirm_path(self, button, title, path):
+        dialog = self._open_dialog(button, title)
         # Whatever the name box proposes is replaced.
         self.desktop.keys("ctrl+a")
         self.desktop.type(self.path_for(path))
@@ -65,43 +81,73 @@ class Program:
                          "the dialog '%s' to close after one Enter" % title)
 
     def choose_files(self, data, definition):
-        self.desktop.activate(self.window)
-        self.desktop.click(self.window, *DATA_BUTTON)
-        self._confirm_path(self.open_title, data)
-        self.desktop.activate(self.window)
-        self.desktop.click(self.window, *DEFINITION_BUTTON)
-        self._confirm_path(self.open_title, definition)
+        self._confirm_path(DATA_BUTTON, self.open_title, data)
+        self._confirm_path(DEFINITION_BUTTON, self.open_title, definition)
 
-    def choose_method(self, method):
-        """From a list with nothing chosen yet, as at the start: each Down moves one item on,
-        the first reaching "sas->csv", the second "sas->spss"."""
-        self.desktop.activate(self.window)
-        # The click gives the list the focus and drops it down, a window of its own; Escape folds
-        # it up again. The keys then reach the program before anything the test does next.
-        before = set(self.own_windows())
-        self.desktop.click(self.window, *METHOD_LIST)
-        Desktop.wait_for(lambda: set(self.own_windows()) - before, 10,
-                         "the method list to drop down")
-        self.desktop.keys("Escape")
-        Desktop.wait_for(lambda: not set(self.own_windows()) - before, 10,
-                         "the method list to fold up")
-        self.desktop.keys(*["Down"] * (1 if method == "sas->csv" else 2))
+    def choose_method(self, method, reader):
+        """The click gives the list the focus and drops it down, Escape folds it up again, Home
+        takes the first item ("sas->csv") and Down the next ("sas->spss"), until `reader` (the
+        platform's screen reader) says the list shows the method. On a busy machine the click's
+        release may land in the dropped list and fold it up before it is seen, and an Escape may
+        come before the list takes the keyboard: each is done again, as a user would."""
+        dropped = lambda: any(down for _, down in reader.lists(self.process.pid))
+        shows = lambda: [text for text, _ in reader.lists(self.process.pid)]
+        for attempt in (1, 2, 3):
+            self.desktop.activate(self.window)
+            self.desktop.click(self.window, *METHOD_LIST)
+            try:
+                Desktop.wait_for(dropped, 5, "the method list to drop down")
+                for escape in (1, 2, 3):
+                    self.desktop.keys("Escape")
+                    try:
+                        Desktop.wait_for(lambda: not dropped(), 5, "the method list to fold up")
+                        break
+                    except AssertionError:
+                        if escape == 3:
+                            raise
+                        print("the method list did not fold up after Escape; pressed again")
+                self.desktop.keys("Home", *(["Down"] if method == "sas->spss" else []))
+                Desktop.wait_for(lambda: method in shows(), 10,
+                                 lambda: "the method list to show %s; it shows %r"
+                                 % (method, shows()))
+                return
+            except AssertionError as seen:
+                if attempt == 3:
+                    raise
+                print("%s; the list is chosen again" % seen)
 
     def press_convert(self, output):
         """Presses "変換" and names the output in the save dialog; returns when it has closed,
         the moment the conversion starts."""
-        self.desktop.activate(self.window)
-        self.desktop.click(self.window, *CONVERT_BUTTON)
-        self._confirm_path(self.save_title, output)
+        self._confirm_path(CONVERT_BUTTON, self.save_title, output)
         return time.monotonic()
 
     def close_main_window(self):
         """Alt+F4 on the main window through the window manager; returns the moment right before
-        the keys were sent."""
-        self.desktop.activate(self.window)
-        sent = time.monotonic()
-        self.desktop.keys("alt+F4")
-        return sent
+        the keys were sent. A close the program heard takes its window off the screen at once,
+        whatever it does. One that came while a dialog that has just gone still held the window
+        (Qt drops a close then, on a busy machine for a moment longer) leaves it there: the keys
+        are sent again, as a user presses them again, and the time counts from the close heard."""
+        def focused():
+            if self.desktop.active_window() == self.window:
+                return True
+            self.desktop.activate(self.window)
+            return False
+        for attempt in (1, 2, 3):
+            # The window manager sends Alt+F4's close to the window that has the focus.
+            Desktop.wait_for(focused, 10, lambda: "the main window to take the focus; active: %r"
+                             % self.desktop.active_window())
+            sent = time.monotonic()
+            self.desktop.keys("alt+F4")
+            try:
+                Desktop.wait_for(lambda: self.process.poll() is not None
+                                 or self.window not in self.own_windows(), 5,
+                                 "the main window to leave the screen")
+                return sent
+            except AssertionError:
+                if attempt == 3:
+                    return sent  # judged by the caller, which waits for the end
+                print("the main window still showed 5 s after Alt+F4; pressed again")
 
     def wait_for_exit(self, seconds, since):
         """The exit status and the seconds from `since` to the end, or None when it did not end

@@ -14,8 +14,8 @@ class WindowTexts:
                                         stderr=subprocess.DEVNULL)
 
     def read(self):
-        """Each visible top-level window: its title, its labels' texts and its buttons' centres
-        on the screen by their texts."""
+        """Each visible top-level window: its title, its labels' texts, its buttons' centres on
+        the screen by their texts, and what its drop-down lists show."""
         self._helper.stdin.write(b"list\n")
         self._helper.stdin.flush()
         windows = []
@@ -25,9 +25,12 @@ class WindowTexts:
                 return windows
             kind, _, rest = line.partition("\t")
             if kind == "window":
-                windows.append({"title": rest, "labels": [], "buttons": {}})
+                windows.append({"title": rest, "labels": [], "buttons": {}, "lists": []})
             elif windows and kind == "label":
                 windows[-1]["labels"].append(rest)
+            elif windows and kind == "list":
+                text, dropped = rest.rsplit("\t", 1)
+                windows[-1]["lists"].append((text, dropped == "1"))
             elif windows and kind == "button":
                 name, x, y = rest.split("\t")
                 windows[-1]["buttons"][name] = (int(x), int(y))

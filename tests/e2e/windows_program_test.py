@@ -30,6 +30,9 @@ class ProgramWindows(WindowTexts):
     def windows(self, pid):
         return [(window["title"], window["labels"]) for window in self.read()]
 
+    def lists(self, pid):
+        return [shown for window in self.read() for shown in window["lists"]]
+
     def button_centre(self, pid, name):
         for window in self.read():
             if name in window["buttons"]:
