@@ -196,23 +196,26 @@ class ScreenReader:
             texts.extend(self._texts(child))
         return texts
 
-    def lists(self, pid):
-        """Each showing drop-down list of the process: what it shows (its chosen item), and
-        whether it is dropped down."""
+    def _showing(self, pid, role):
+        """Each showing accessible of that role in the process's windows."""
         application = self._application(pid)
-        found, stack = [], [application] if application is not None else []
+        stack = [application] if application is not None else []
         while stack:
             accessible = stack.pop()
             for index in range(accessible.childCount):
                 child = accessible.getChildAtIndex(index)
                 if child is None:
                     continue
-                if (child.getRole() == self._atspi.ROLE_COMBO_BOX
-                        and child.getState().contains(self._atspi.STATE_SHOWING)):
-                    found.append((self._shown_text(child),
-                                  child.getState().contains(self._atspi.STATE_EXPANDED)))
+                if child.getRole() == role and child.getState().contains(
+                        self._atspi.STATE_SHOWING):
+                    yield child
                 stack.append(child)
-        return found
+
+    def lists(self, pid):
+        """Each showing drop-down list of the process: what it shows (its chosen item), and
+        whether it is dropped down."""
+        return [(self._shown_text(combo), combo.getState().contains(self._atspi.STATE_EXPANDED))
+                for combo in self._showing(pid, self._atspi.ROLE_COMBO_BOX)]
 
     def _shown_text(self, combo):
         """A list's chosen item: its text where it offers one, else its name."""
@@ -224,9 +227,11 @@ class ScreenReader:
 
     def button_centre(self, pid, name):
         """The centre on the screen of a showing button of that name, or None."""
-        application = self._application(pid)
-        if application is None:
-            return None
+        for button in self._showing(pid, self._atspi.ROLE_PUSH_BUTTON):
+            if button.name == name:
+                box = button.queryComponent().getExtents(self._atspi.DESKTOP_COORDS)
+                return box.x + box.width // 2, box.y + box.height // 2
+        return None
         stack = [application]
         while stack:
             accessible = stack.pop()
