@@ -82,8 +82,7 @@ class HungDrive:
     in the kernel and no program can cut it short; as a network share that has gone away. Used as
     a context: on leaving, the server goes on and the drive is unmounted."""
 
-    def __init__(self, test):
-        self.test = test
+    def __init__(self):
         self.folder = tempfile.mkdtemp(prefix="kolvarin-e2e-drive-")
         self.image = os.path.join(self.folder, "drive.img")
         self.mount = os.path.join(self.folder, "mnt")
@@ -223,6 +222,7 @@ class ProgramCases:
         still runs."""
         self.assertIn(self.program.window, windows, "%s: the main window was not up" % what)
         deadline = closed + max(10, self.exit_within * 4)
+        showing = windows
         while self.program.process.poll() is None:
             showing = set(self.program.own_windows()) & windows
             if not showing:
@@ -286,7 +286,9 @@ class ProgramCases:
         """The data file on a drive that stops answering in mid-read, as a network share that has
         gone away: the read cannot be cut short, yet the windows go at once and the program ends
         in time, leaving the read behind."""
-        with HungDrive(self) as drive:
+        if not os.path.exists("/dev/fuse") or not shutil.which("fusefat"):
+            self.skipTest("no /dev/fuse or fusefat here: no drive can be made to hang")
+        with HungDrive() as drive:
             data = drive.file("hung.dat", 256 << 20)
             before = folder_state(self.folder)
             self.start_conversion(data)
