@@ -27,7 +27,9 @@ HWND NameEdit(HWND dialog) {
 }  // namespace
 
 DialogSteps::DialogSteps(std::vector<Step> steps, DWORD timeoutMs)
-    : steps_(std::move(steps)), deadline_(::GetTickCount() + timeoutMs) {
+    : steps_(std::move(steps)),
+      deadline_(::GetTickCount() + timeoutMs),
+      givenUpAt_(::GetTickCount() + 120000) {
   current = this;
   timer_ = ::SetTimer(nullptr, 0, 30, &DialogSteps::Tick);
 }
@@ -42,6 +44,20 @@ void CALLBACK DialogSteps::Tick(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 void DialogSteps::Run() {
+  if (!givenUp_ && next_ < steps_.size() && static_cast<LONG>(::GetTickCount() - givenUpAt_) >= 0) {
+    givenUp_ = true;
+    const HWND shown = ::GetActiveWindow();
+    ADD_FAILURE() << "step " << next_ + 1 << " of " << steps_.size()
+                  << " not done after 120 s; the active window: "
+                  << (shown == nullptr ? std::string("none")
+                                       : ::testing::PrintToString(WindowTextOf(shown)) + " (" +
+                                             ::testing::PrintToString(ClassOf(shown)) + ")");
+    // Whatever is up goes, so that the click returns.
+    if (shown != nullptr && shown != Form1->Handle()) {
+      ::PostMessageW(shown, WM_COMMAND, IDCANCEL, 0);
+      ::PostMessageW(shown, WM_CLOSE, 0, 0);
+    }
+  }
   HWND active = ::GetActiveWindow();
   if (active == nullptr || active == Form1->Handle() || !::IsWindowVisible(active)) {
     // A window over the main one that the window manager has not activated (yet): a busy machine.

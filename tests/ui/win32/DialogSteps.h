@@ -10,7 +10,9 @@ namespace kolvarin::test {
 
 // What a test does in the windows that open while one of its clicks runs: each step runs from a
 // timer once a window other than the main form is active, and returns true when it is done (false
-// to be tried again). A window no step expects within the time given is closed, and reported.
+// to be tried again). A window no step expects within the time given is closed, and reported; so
+// is a step still not done after two minutes, far longer than a busy machine needs, with the
+// window then shown, so that a test that would wait for ever fails and says what it saw.
 class DialogSteps {
  public:
   using Step = std::function<bool(HWND window)>;
@@ -29,6 +31,8 @@ class DialogSteps {
   std::vector<Step> steps_;
   std::size_t next_ = 0;
   DWORD deadline_;
+  DWORD givenUpAt_;
+  bool givenUp_ = false;
   UINT_PTR timer_;
 };
 
