@@ -232,16 +232,3 @@ class ScreenReader:
                 box = button.queryComponent().getExtents(self._atspi.DESKTOP_COORDS)
                 return box.x + box.width // 2, box.y + box.height // 2
         return None
-        stack = [application]
-        while stack:
-            accessible = stack.pop()
-            for index in range(accessible.childCount):
-                child = accessible.getChildAtIndex(index)
-                if child is None:
-                    continue
-                if (child.getRole() == self._atspi.ROLE_PUSH_BUTTON and child.name == name
-                        and child.getState().contains(self._atspi.STATE_SHOWING)):
-                    box = child.queryComponent().getExtents(self._atspi.DESKTOP_COORDS)
-                    return box.x + box.width // 2, box.y + box.height // 2
-                stack.append(child)
-        return None

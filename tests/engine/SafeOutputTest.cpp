@@ -718,6 +718,10 @@ TEST_F(OutputKindTest, ARefusedModeChangeNeverLeavesTheOutputWider) {
   ASSERT_EQ(::chmod(output.c_str(), 0600), 0);
   {
     // The unnamed file has what any new file gets here, wider than 0600 under a 022 umask.
+    struct Umask {
+      mode_t saved = ::umask(022);
+      ~Umask() { ::umask(saved); }
+    } umask;
     const platform::faults::Injected refused(Call::kChangeMode, EPERM);
     ConvertExpecting(output, "convert error!", {"data.dat", "layout.def", "out.csv"});
   }

@@ -158,7 +158,8 @@ class RightsTest(unittest.TestCase):
     def convert_while_a_neighbour_swaps(self, swap):
         """A conversion by ME into ME's out.csv in a folder shared with OTHER, reading its data
         from a FIFO the test feeds; once the output is open (the first part of the data taken),
-        OTHER runs `swap` in the folder, then the rest of the data comes. The message."""
+        OTHER runs `swap` in the folder, then the rest of the data comes. The message, and what
+        `swap` printed."""
         os.chown(self.folder, 0, SHARED)
         os.chmod(self.folder, 0o2775)
         output = self.in_folder("out.csv")
@@ -191,29 +192,29 @@ class RightsTest(unittest.TestCase):
         self.assertEqual(converting.returncode, 0, errors)
         entries = sorted(os.listdir(self.folder))
         self.assertEqual(entries, ["out.csv"], "something was left beside the output")
-        return said.strip()
+        return said.strip(), swapped.stdout
 
     def test_a_link_swapped_in_while_converting_is_left_as_it_is(self):
-        target = self.in_folder("theirs")
-        said = self.convert_while_a_neighbour_swaps(
+        said, _ = self.convert_while_a_neighbour_swaps(
             'ln -s /dev/null "$1.new" && mv -f "$1.new" "$1"')
         self.assertEqual(said, "convert error!")
         self.assertEqual(os.readlink(self.in_folder("out.csv")), "/dev/null")
-        self.assertFalse(os.path.exists(target))
 
     def test_a_neighbours_file_swapped_in_while_converting_lends_no_rights(self):
-        # The mode as the neighbour's file has it: with an ACL, the group's bits are its mask.
-        for mode, acl, seen in (("666", None, 0o666), ("600", "u:%d:rw" % INTRUDER, 0o660)):
+        for mode, acl in (("666", None), ("600", "u:%d:rw" % INTRUDER)):
             what = "the neighbour's %s file%s" % (mode, " with an ACL" if acl else "")
             output = self.in_folder("out.csv")
             swap = 'printf "theirs\\n" > "$1.new" && chmod %s "$1.new"' % mode
             if acl:
                 swap += ' && setfacl -m %s "$1.new"' % acl
-            said = self.convert_while_a_neighbour_swaps(swap + ' && mv -f "$1.new" "$1"')
+            # The neighbour's file's rights as the system tells them, as rights() reads them.
+            swap += (' && stat -c "%a %u:%g" "$1.new"'
+                     ' && getfacl --omit-header --numeric --absolute-names "$1.new"')
+            said, theirs = self.convert_while_a_neighbour_swaps(swap + ' && mv -f "$1.new" "$1"')
             self.assertEqual(said, "convert error!", what)
             # The neighbour's file stays theirs, and the user's data went nowhere.
-            status = os.lstat(output)
-            self.assertEqual((status.st_uid, status.st_mode & 0o777), (OTHER, seen), what)
+            self.assertEqual(rights(output).replace(output, "F"),
+                             theirs.replace(output + ".new", "F"), what)
             with open(output, "rb") as file:
                 self.assertEqual(file.read(), b"theirs\n", what)
             os.unlink(output)
