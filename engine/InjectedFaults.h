@@ -52,7 +52,7 @@ class Waiting {
   Waiting& operator=(const Waiting&) = delete;
 
  private:
-  const std::atomic<bool>* stop_;
+  [[maybe_unused]] const std::atomic<bool>* stop_;  // the program keeps no count
 };
 
 // Test builds only: true while some thread waits in a way that only the test can end, a wait

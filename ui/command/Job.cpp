@@ -1,7 +1,8 @@
 #include "Job.h"
 
-#include <thread>
 #include <utility>
+
+#include "WorkerThread.h"
 
 namespace kolvarin {
 
@@ -23,8 +24,9 @@ std::shared_ptr<Job> Job::Start(Work work, std::function<void()> listener) {
   job->listener_ = std::move(listener);
   running.fetch_add(1);
   try {
-    // Detached: the window's thread never has to wait for it; it holds the job while it runs.
-    std::thread([job] { job->Run(); }).detach();
+    // No one joins it: the window's thread never has to wait for it; it holds the job while it
+    // runs.
+    StartWorkerThread([job] { job->Run(); });
   } catch (...) {
     running.fetch_sub(1);
     throw;
