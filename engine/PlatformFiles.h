@@ -23,6 +23,63 @@ FileHandle OpenForWriting(const std::string& path,  // creates the file, or empt
 // False when the system reported an error on closing (bytes that never reached the file).
 bool CloseFile(FileHandle file);
 
+// Closes the handle it holds when it goes.
+class OwnedFile {
+ public:
+  OwnedFile() = default;
+  explicit OwnedFile(FileHandle file) : file_(file) {}
+  OwnedFile(OwnedFile&& other) noexcept : file_(other.Release()) {}
+  OwnedFile& operator=(OwnedFile&& other) noexcept {
+    if (this != &other) {
+      CloseFile(file_);
+      file_ = other.Release();
+    }
+    return *this;
+  }
+  ~OwnedFile() { CloseFile(file_); }
+  FileHandle Get() const { return file_; }
+  FileHandle Release() {
+    const FileHandle file = file_;
+    file_ = kNoFile;
+    return file;
+  }
+
+ private:
+  FileHandle file_ = kNoFile;
+};
+
+enum class PathKind { kMissing, kRegular, kDirectory, kOther, kUnreachable };
+// Which file a name led to: on Linux its device and inode, on Windows its volume and file ID.
+struct FileIdentity {
+  std::uint64_t device = 0, node = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+struct PathFacts {
+  PathKind kind = PathKind::kUnreachable;
+  unsigned links = 0;  // names the file has
+  FileIdentity identity;
+};
+
+// Where an output is replaced: the folder its name is in, held from the moment its links were
+// followed until its rename, and that name. On Linux every later step works relative to the
+// folder's descriptor, so that what is renamed around it meanwhile changes nothing; Windows, which
+// has no such calls, works by the path.
+struct Place {
+  OwnedFile folder;  // Linux: the folder, opened to be looked in; Windows: none
+  std::string path;  // the output's path at the end of its links
+  std::string name;  // its name in the folder
+};
+struct Reached {
+  PathFacts facts;  // kUnreachable: refused, as an open of the path would be
+  Place place;
+  OwnedFile model;  // Linux: the regular file reached, held from then on; otherwise none
+};
+// Follows the links of `path` once, as the kernel follows them when opening it, with its rules (a
+// link planted in a sticky folder, 40 links at most). The end of a dangling link is where an open
+// would create the file. Any failure but "no such file" refuses: the unresolved name is never
+// taken instead.
+Reached Reach(const std::string& path);
+
 // How an attempt to create the temporary file of an output went.
 enum class Creation {
   kCreated,
@@ -35,19 +92,20 @@ struct NewFile {
   FileHandle file = kNoFile;
   Creation outcome = Creation::kFailed;
 };
-// Whether a file made in the folder of `beside` may take its place and be removed again: not in an
+// Whether a file made in the place's folder may take its place and be removed again: not in an
 // append-only folder, whose names can be added but never taken away, nor in a sticky one where
-// `beside` is another user's, where the rename would be refused. Asked before any byte is written.
-bool FolderLetsReplace(const std::string& beside);
-// A file without a name in the folder of `beside`, with what any new file there gets (no other
-// user can open a file that has no name); it vanishes when closed unless NameFile gives it a name
+// the output is another user's, where the rename would be refused. Asked before any byte is
+// written.
+bool FolderLetsReplace(const Place& place);
+// A file without a name in the place's folder, with what any new file there gets (no other user
+// can open a file that has no name); it vanishes when closed unless NameFile gives it a name
 // first. kUnsupported where the host or the file system has none.
-NewFile CreateUnnamedBeside(const std::string& beside);
-// A new file of that name, for its owner only. On Windows it is hidden and vanishes when closed,
-// even when the program is killed, until PrepareToReplace.
-NewFile CreatePrivately(const std::string& path);
-// Gives a file from CreateUnnamedBeside the name `path`.
-Creation NameFile(FileHandle file, const std::string& path);
+NewFile CreateUnnamedIn(const Place& place);
+// A new file of that name in the place's folder, for its owner only. On Windows it is hidden and
+// vanishes when closed, even when the program is killed, until PrepareToReplace.
+NewFile CreatePrivately(const Place& place, const std::string& name);
+// Gives a file from CreateUnnamedIn that name in the place's folder.
+Creation NameFile(FileHandle file, const Place& place, const std::string& name);
 
 // The number of bytes moved, 0 at the end of the file, or -1 on an error. Interrupted calls are
 // repeated.
@@ -75,53 +133,38 @@ void StartWriteBack(FileHandle file, std::uint64_t offset, std::uint64_t length)
 // True when `path` names the file open as `file`, under whatever spelling or link.
 bool IsSameFile(FileHandle file, const std::string& path);
 
-enum class PathKind { kMissing, kRegular, kDirectory, kOther, kUnreachable };
-// Which file a name led to (on Linux its device and inode); all zero where the host tells none
-// (Windows), and nothing is then checked against it.
-struct FileIdentity {
-  std::uint64_t device = 0, node = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-struct PathFacts {
-  PathKind kind = PathKind::kUnreachable;
-  unsigned links = 0;  // names the file has
-  FileIdentity identity;
-};
-PathFacts Inspect(const std::string& path);  // follows symbolic links
-
-// The file an open of `path` reaches, found as the system finds it: on Linux the kernel follows
-// the links, with its own rules (a link planted in a sticky folder, too many links), and names the
-// file through the open descriptor. The path itself when nothing is there yet; the end of a
-// dangling link, which an open would create; empty when the system refuses to follow the path.
-std::string FollowLinks(const std::string& path);
-// Whether the existing file could be opened for writing; opens it without changing anything.
-bool CanWriteExisting(const std::string& path);
-// Gives `file` the permissions of the file at `model` (its owner and group where allowed; on Linux
-// also its mode, access ACL and user.* extended attributes), never widening who may read or write
-// it: where the group cannot be kept its rights go to nobody, where the owner cannot be kept the
-// set-user-ID and set-group-ID bits go. A drive that stores no permissions keeps what a new file
-// gets there. False when the mode, the ACL or an attribute could not be set (on Windows: when the
-// model's attributes cannot be read), and when `model` is no longer the regular file `identity`
-// says it was: a file or a link someone put in its place lends the new file nothing.
-bool GivePermissions(FileHandle file, const std::string& model, const FileIdentity& identity);
+// Whether the output, an existing regular file, could be opened for writing; opens it without
+// changing anything.
+bool CanWriteExisting(const Place& place);
+// Gives `file` the permissions of the old output, `model`, reached as `identity` (its owner and
+// group where allowed; on Linux also its mode, access ACL and user.* extended attributes), never
+// widening who may read or write it: where the group cannot be kept its rights go to nobody and
+// others get no more than it had, where the owner cannot be kept the set-user-ID and set-group-ID
+// bits go. A drive that stores no permissions keeps what a new file gets there. False when the
+// mode, the ACL or an attribute could not be set (on Windows: when the old output's attributes
+// cannot be read).
+bool GivePermissions(FileHandle file, const Place& place, FileHandle model,
+                     const FileIdentity& identity);
 // Gives a named temporary file, made for its owner alone, what a new file there gets (on Linux:
-// the umask and the folder's default ACL), as the system decides for a file made at `probe`,
-// which is removed at once. kNameTaken when that name is taken. An unnamed file got it already.
-Creation GiveNewFileRights(FileHandle file, const std::string& probe);
-// Readies a whole temporary file to take the place of `model` (empty for a new output): on
-// Windows it gets the model's attributes and no longer vanishes when closed. False when `model`
-// is no longer the regular file `identity` says it was, so that nothing put in its place since
-// is renamed over.
-bool PrepareToReplace(FileHandle file, const std::string& model, const FileIdentity& identity);
-// Puts `from` in the place of `to` in one step; `to` need not exist. On Windows an existing `to`
-// keeps its security descriptor and creation time.
-bool RenameOver(const std::string& from, const std::string& to);
-void RemoveFile(const std::string& path);
-// Throws away a temporary file: removes `path` (empty: it has no name) and closes `file`
-// (kNoFile: closed already). Once it returns, its name has gone, as far as the system lets: on
-// Windows a name that another program's handle still keeps is waited for, 2 s at most.
-void DiscardTemporary(FileHandle file, const std::string& path);
-// Makes a rename in the folder durable, where the host needs that; false when that failed.
-bool SyncFolderOf(const std::string& path);
+// the umask and the folder's default ACL), as the system decides for a file made under the name
+// `probe` in the place's folder, which is removed at once. kNameTaken when that name is taken. An
+// unnamed file got it already.
+Creation GiveNewFileRights(FileHandle file, const Place& place, const std::string& probe);
+// Readies a whole temporary file to take the output's place: on Windows it gets the old output's
+// attributes and no longer vanishes when closed. With `old` (the output existed), false when the
+// name no longer leads to that very regular file, so that nothing put in its place since, a link
+// or another file, is renamed over.
+bool PrepareToReplace(FileHandle file, const Place& place, const FileIdentity* old);
+// Puts the file of the name `from` in the place's folder in the output's place in one step; the
+// output need not exist. On Windows an existing output keeps its security descriptor and creation
+// time.
+bool RenameOver(const Place& place, const std::string& from);
+// Throws away a temporary file: removes its name `name` in the place's folder (empty: it has
+// none) and closes `file` (kNoFile: closed already). Once it returns, its name has gone, as far as
+// the system lets: on Windows a name that another program's handle still keeps is waited for, 2 s
+// at most.
+void DiscardTemporary(FileHandle file, const Place& place, const std::string& name);
+// Makes a rename in the place's folder durable, where the host needs that; false when that failed.
+bool SyncFolder(const Place& place);
 
 }  // namespace kolvarin::platform

@@ -4,8 +4,6 @@
 #include <random>
 #include <utility>
 
-#include "Paths.h"
-
 namespace kolvarin {
 
 namespace {
@@ -29,24 +27,22 @@ std::string TemporaryName(std::string name, std::random_device& random) {
   return result;
 }
 
-// Tries fresh random names beside `target` until `attempt` finds one free; the name is left in
-// `path`.
+// Tries fresh random names for a file beside the output named `output` until `attempt` finds one
+// free; the name is left in `name`.
 template <typename Attempt>
-platform::Creation WithFreshName(const std::string& target, std::string& path, Attempt attempt) {
+platform::Creation WithFreshName(const std::string& output, std::string& name, Attempt attempt) {
   std::random_device random;
-  const std::string name = platform::NameOf(target);
   platform::Creation outcome = platform::Creation::kNameTaken;
   for (int i = 0; i < kAttempts && outcome == platform::Creation::kNameTaken; ++i) {
-    path = platform::SiblingPath(target, TemporaryName(name, random));
-    outcome = attempt(path);
+    name = TemporaryName(output, random);
+    outcome = attempt(name);
   }
   return outcome;
 }
 
 }  // namespace
 
-SafeOutput::SafeOutput(std::unique_ptr<TextStream> stream, std::string target)
-    : stream_(std::move(stream)), targetPath_(std::move(target)), state_(State::kInPlace) {}
+SafeOutput::SafeOutput(std::unique_ptr<TextStream> stream) : stream_(std::move(stream)) {}
 
 SafeOutput::~SafeOutput() { Close(); }
 
@@ -54,41 +50,37 @@ std::unique_ptr<SafeOutput> SafeOutput::InPlace(const std::string& path,
                                                 const std::atomic<bool>* stop) {
   auto stream = TextStream::OpenWrite(path, stop);
   if (!stream) return nullptr;
-  return std::unique_ptr<SafeOutput>(new (std::nothrow) SafeOutput(std::move(stream), path));
+  return std::unique_ptr<SafeOutput>(new (std::nothrow) SafeOutput(std::move(stream)));
 }
 
 std::unique_ptr<SafeOutput> SafeOutput::Open(const std::string& path,
                                              const std::atomic<bool>* stop) {
-  const std::string target = platform::FollowLinks(path);
-  if (target.empty()) return nullptr;  // refused as any program's open would be
-  const platform::PathFacts facts = platform::Inspect(target);
-  std::string model;
-  platform::FileIdentity identity;
+  platform::Reached reached = platform::Reach(path);
+  platform::Place& place = reached.place;
+  const platform::PathFacts& facts = reached.facts;
   switch (facts.kind) {
     case platform::PathKind::kDirectory:
     case platform::PathKind::kUnreachable:
-      return nullptr;
+      return nullptr;  // refused as any program's open would be
     case platform::PathKind::kOther:
-      return InPlace(target, stop);
+      return InPlace(place.path, stop);
     case platform::PathKind::kRegular:
       // A rename would replace a file we may not write, or cut it off from its other names.
-      if (!platform::CanWriteExisting(target)) return nullptr;
-      if (facts.links > 1) return InPlace(target, stop);
-      model = target;
-      identity = facts.identity;
+      if (!platform::CanWriteExisting(place)) return nullptr;
+      if (facts.links > 1) return InPlace(place.path, stop);
       break;
     case platform::PathKind::kMissing:
-      if (platform::NameOf(target).empty()) return nullptr;
+      if (place.name.empty()) return nullptr;
       break;
   }
 
   // A folder whose names cannot be replaced or removed would keep the temporary file.
-  if (!platform::FolderLetsReplace(target)) return InPlace(target, stop);
-  platform::NewFile created = platform::CreateUnnamedBeside(target);
+  if (!platform::FolderLetsReplace(place)) return InPlace(place.path, stop);
+  platform::NewFile created = platform::CreateUnnamedIn(place);
   std::string temporary;
   if (created.outcome == platform::Creation::kUnsupported) {
-    WithFreshName(target, temporary, [&](const std::string& candidate) {
-      created = platform::CreatePrivately(candidate);
+    WithFreshName(place.name, temporary, [&](const std::string& candidate) {
+      created = platform::CreatePrivately(place, candidate);
       return created.outcome;
     });
   }
@@ -98,7 +90,7 @@ std::unique_ptr<SafeOutput> SafeOutput::Open(const std::string& path,
     case platform::Creation::kFolderRefuses:
       // No file can be made beside the output: a file that may be written is written in place,
       // and a new one fails here as it would have.
-      return InPlace(target, stop);
+      return InPlace(place.path, stop);
     default:
       // A full disk, no free inode, an I/O error: writing in place would lose the old output.
       return nullptr;
@@ -106,14 +98,16 @@ std::unique_ptr<SafeOutput> SafeOutput::Open(const std::string& path,
 
   auto stream = TextStream::WriteTo(created.file);
   std::unique_ptr<SafeOutput> output;
-  if (stream) output.reset(new (std::nothrow) SafeOutput(std::move(stream), target));
+  if (stream) output.reset(new (std::nothrow) SafeOutput(std::move(stream)));
   if (!output) {
-    if (!temporary.empty()) platform::RemoveFile(temporary);
+    platform::DiscardTemporary(platform::kNoFile, place, temporary);
     return nullptr;
   }
-  output->model_ = std::move(model);
-  output->modelIdentity_ = identity;
-  output->temporaryPath_ = std::move(temporary);
+  output->replacing_ = facts.kind == platform::PathKind::kRegular;
+  output->modelIdentity_ = facts.identity;
+  output->model_ = std::move(reached.model);
+  output->place_ = std::move(place);
+  output->temporaryName_ = std::move(temporary);
   output->state_ = State::kPending;
   return output;
 }
@@ -126,29 +120,34 @@ bool SafeOutput::Publish(const MayReplace& mayReplace) {
   // has no name to open it by, the named one is its owner's alone. From here on as open as the
   // file it replaces, and no more, or as a new file there. Synced again, so that the rights are
   // on the disk before the rename is.
-  if (!model_.empty()) {
-    if (!platform::GivePermissions(stream_->File(), model_, modelIdentity_)) return false;
-  } else if (!temporaryPath_.empty()) {
+  if (replacing_) {
+    if (!platform::GivePermissions(stream_->File(), place_, model_.Get(), modelIdentity_)) {
+      return false;
+    }
+  } else if (!temporaryName_.empty()) {
     std::string probe;
-    if (WithFreshName(targetPath_, probe, [&](const std::string& path) {
-          return platform::GiveNewFileRights(stream_->File(), path);
+    if (WithFreshName(place_.name, probe, [&](const std::string& name) {
+          return platform::GiveNewFileRights(stream_->File(), place_, name);
         }) != platform::Creation::kCreated) {
       return false;
     }
   }
   if (!stream_->Sync()) return false;
   if (mayReplace && !mayReplace()) return false;
-  if (temporaryPath_.empty()) {
+  if (temporaryName_.empty()) {
     std::string named;
     const platform::Creation outcome = WithFreshName(
-        targetPath_, named,
-        [&](const std::string& path) { return platform::NameFile(stream_->File(), path); });
+        place_.name, named,
+        [&](const std::string& name) { return platform::NameFile(stream_->File(), place_, name); });
     if (outcome != platform::Creation::kCreated) return false;
-    temporaryPath_ = std::move(named);
+    temporaryName_ = std::move(named);
   }
-  if (!platform::PrepareToReplace(stream_->File(), model_, modelIdentity_)) return false;
+  if (!platform::PrepareToReplace(stream_->File(), place_,
+                                  replacing_ ? &modelIdentity_ : nullptr)) {
+    return false;
+  }
   const bool closed = stream_->Close();
-  return closed && platform::RenameOver(temporaryPath_, targetPath_);
+  return closed && platform::RenameOver(place_, temporaryName_);
 }
 
 bool SafeOutput::Commit(const MayReplace& mayReplace) {
@@ -178,14 +177,22 @@ bool SafeOutput::Commit(const MayReplace& mayReplace) {
   state_ = State::kCommitted;
   // The new output has its name, but until the folder is synced a power cut can still undo that:
   // not known to be saved.
-  return platform::SyncFolderOf(targetPath_);
+  const bool synced = platform::SyncFolder(place_);
+  LetGo();
+  return synced;
 }
 
 void SafeOutput::Discard() {
   if (state_ != State::kPending) return;
   // Nothing buffered is written out: the file goes whole, its name before its close.
-  platform::DiscardTemporary(stream_->Abandon(), temporaryPath_);
+  platform::DiscardTemporary(stream_->Abandon(), place_, temporaryName_);
   state_ = State::kDiscarded;
+  LetGo();
+}
+
+void SafeOutput::LetGo() {
+  place_.folder = platform::OwnedFile();
+  model_ = platform::OwnedFile();
 }
 
 void SafeOutput::Close() {

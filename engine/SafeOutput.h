@@ -51,17 +51,20 @@ class SafeOutput {
 
  private:
   enum class State { kInPlace, kPending, kCommitted, kDiscarded };
-  SafeOutput(std::unique_ptr<TextStream> stream, std::string target);
+  explicit SafeOutput(std::unique_ptr<TextStream> stream);
   static std::unique_ptr<SafeOutput> InPlace(const std::string& path,
                                              const std::atomic<bool>* stop);
   bool Publish(const MayReplace& mayReplace);
+  // Closes the folder and the old file, held no longer once the output is replaced or given up.
+  void LetGo();
 
   std::unique_ptr<TextStream> stream_;
-  std::string targetPath_;  // the file that is replaced: the end of any chain of links
-  std::string model_;       // the existing file whose permissions the new one takes, or empty
-  platform::FileIdentity modelIdentity_;  // which file that was when the output was opened
-  std::string temporaryPath_;  // empty while the temporary file has no name, and in place
-  State state_;
+  platform::Place place_;      // where the output is replaced: its folder, held, and its name there
+  bool replacing_ = false;     // an old output is there, whose rights the new one takes
+  platform::OwnedFile model_;  // that file, held since the output was opened (Linux)
+  platform::FileIdentity modelIdentity_;  // which file that was
+  std::string temporaryName_;  // empty while the temporary file has no name, and in place
+  State state_ = State::kInPlace;
 };
 
 }  // namespace kolvarin

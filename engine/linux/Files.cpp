@@ -133,16 +133,4 @@ bool IsSameFile(FileHandle file, const std::string& path) {
          mine.st_ino == other.st_ino;
 }
 
-PathFacts Inspect(const std::string& path) {
-  if (!Usable(path)) return {};
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) {
-    return {errno == ENOENT ? PathKind::kMissing : PathKind::kUnreachable, 0, {}};
-  }
-  const PathKind kind = S_ISREG(status.st_mode)   ? PathKind::kRegular
-                        : S_ISDIR(status.st_mode) ? PathKind::kDirectory
-                                                  : PathKind::kOther;
-  return {kind, static_cast<unsigned>(status.st_nlink), IdentityOf(status)};
-}
-
 }  // namespace kolvarin::platform

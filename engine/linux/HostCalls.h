@@ -28,6 +28,10 @@ inline std::string ProcPathOf(int fd) { return "/proc/self/fd/" + std::to_string
 // The folder a file of that path is in: "." for a bare name.
 std::string FolderOf(const std::string& path);
 
+// Removes that name in the place's folder, trying again a moment later should that fail for a
+// moment.
+void RemoveFile(const Place& place, const std::string& name);
+
 // Opens as OpenForReading and OpenForWriting do, with the open's own flags.
 FileHandle OpenFile(const std::string& path, int flags, const std::atomic<bool>* stop = nullptr);
 

@@ -48,18 +48,52 @@ void ClearOwningGroupsRights(std::vector<char>& acl) {
   }
 }
 
+// Where the old file's attributes are read: /proc's view of the descriptor held since the output
+// was reached, which O_PATH allows; without /proc, a descriptor opened to read the file by its
+// name in the folder, which must still be that very file.
+class AttributeSource {
+ public:
+  AttributeSource(const Place& place, int model, const FileIdentity& identity)
+      : link_(ProcPathOf(model)) {
+    if (::access(link_.c_str(), F_OK) == 0) return;
+    link_.clear();
+    int fd;
+    do {
+      fd = ::openat(Descriptor(place.folder.Get()), place.name.c_str(),
+                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return;
+    opened_ = OwnedFile(fd);
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && IdentityOf(status) == identity) fd_ = fd;
+  }
+  bool Readable() const { return !link_.empty() || fd_ >= 0; }
+  ssize_t List(char* names, std::size_t size) const {
+    if (Faulted(faults::Call::kListAttributes)) return -1;
+    return fd_ >= 0 ? ::flistxattr(fd_, names, size) : ::listxattr(link_.c_str(), names, size);
+  }
+  ssize_t Get(const char* name, void* value, std::size_t size) const {
+    return fd_ >= 0 ? ::fgetxattr(fd_, name, value, size)
+                    : ::getxattr(link_.c_str(), name, value, size);
+  }
+
+ private:
+  std::string link_;
+  OwnedFile opened_;
+  int fd_ = -1;
+};
+
 // The old file's own extended attributes (user.*) and its access ACL, as cp --preserve=all keeps
 // them; the system's and the security modules' others stay as the new file has them. Where the
 // new file could not keep the old group, that group's rights in the ACL go to nobody. False when
 // one could not be read or set.
-bool CopyAttributes(int fd, const std::string& model, bool groupKept) {
+bool CopyAttributes(int fd, const AttributeSource& model, bool groupKept) {
   std::vector<char> names;
   for (;;) {
-    const ssize_t size =
-        Faulted(faults::Call::kListAttributes) ? -1 : ::listxattr(model.c_str(), nullptr, 0);
+    const ssize_t size = model.List(nullptr, 0);
     if (size < 0) return NoAttributesHere(errno);  // a file system without them: none to copy
     names.resize(static_cast<std::size_t>(size));
-    const ssize_t listed = ::listxattr(model.c_str(), names.data(), names.size());
+    const ssize_t listed = model.List(names.data(), names.size());
     if (listed >= 0) {
       names.resize(static_cast<std::size_t>(listed));
       break;
@@ -72,10 +106,10 @@ bool CopyAttributes(int fd, const std::string& model, bool groupKept) {
     const std::string_view view(name);
     at += view.size() + 1;
     if (!view.starts_with("user.") && view != kAccessAcl) continue;
-    ssize_t size = ::getxattr(model.c_str(), name, nullptr, 0);
+    ssize_t size = model.Get(name, nullptr, 0);
     if (size >= 0) {
       value.resize(static_cast<std::size_t>(size));
-      size = ::getxattr(model.c_str(), name, value.data(), value.size());
+      size = model.Get(name, value.data(), value.size());
     }
     if (size < 0) {
       if (errno == ENODATA) continue;  // removed meanwhile
@@ -91,40 +125,19 @@ bool CopyAttributes(int fd, const std::string& model, bool groupKept) {
   return true;
 }
 
-// The old file, held by a descriptor for as long as its rights are read, so that they are all the
-// same file's, whatever is renamed meanwhile. `model` is the file the kernel reached, no link:
-// one put in its place since is refused. Its attributes are read through /proc's view of the
-// descriptor, which O_PATH allows; without /proc, by name.
-class ModelFile {
- public:
-  explicit ModelFile(const std::string& model)
-      : fd_(Usable(model) ? ::open(model.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1) {
-    const std::string link = ProcPathOf(fd_);
-    path_ = fd_ >= 0 && ::access(link.c_str(), F_OK) == 0 ? link : model;
-  }
-  ~ModelFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ModelFile(const ModelFile&) = delete;
-  ModelFile& operator=(const ModelFile&) = delete;
-
-  bool Stat(struct stat& status) const { return fd_ >= 0 && ::fstat(fd_, &status) == 0; }
-  const std::string& Path() const { return path_; }
-
- private:
-  int fd_;
-  std::string path_;
-};
-
 }  // namespace
 
-bool GivePermissions(FileHandle file, const std::string& model, const FileIdentity& identity) {
+bool GivePermissions(FileHandle file, const Place& place, FileHandle model,
+                     const FileIdentity& identity) {
   const int fd = Descriptor(file);
-  const ModelFile held(model);
   struct stat old {};
-  // The O_NOFOLLOW open holds a link itself, whose rights are everyone's: only the very file
-  // chosen lends its rights.
-  if (!held.Stat(old) || !S_ISREG(old.st_mode) || !(IdentityOf(old) == identity)) return false;
+  // Only the very file chosen, held since, lends its rights.
+  if (::fstat(Descriptor(model), &old) != 0 || !S_ISREG(old.st_mode) ||
+      !(IdentityOf(old) == identity)) {
+    return false;
+  }
+  const AttributeSource attributes(place, Descriptor(model), identity);
+  if (!attributes.Readable()) return false;
   // An ACL the new file took from its folder's default is not the old file's.
   if (::fremovexattr(fd, kAccessAcl) != 0 && !NoAttributesHere(errno)) return false;
   // Owner first: changing it may clear the set-user-ID bits that the mode then restores. Only
@@ -148,16 +161,17 @@ bool GivePermissions(FileHandle file, const std::string& model, const FileIdenti
   if (Faulted(faults::Call::kChangeMode) || ::fchmod(fd, mode) != 0) {
     if (!KeptNoWider(fd, mode)) return false;
   }
-  return CopyAttributes(fd, held.Path(), groupKept);
+  return CopyAttributes(fd, attributes, groupKept);
 }
 
-Creation GiveNewFileRights(FileHandle file, const std::string& probe) {
+Creation GiveNewFileRights(FileHandle file, const Place& place, const std::string& probe) {
   if (!Usable(probe)) return Creation::kFailed;
   // Made as any new file is, so that the umask and the folder's default ACL apply to it, and
   // removed at once: an empty file of a hidden name, for a moment.
   int made;
   do {
-    made = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    made = ::openat(Descriptor(place.folder.Get()), probe.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   } while (made < 0 && errno == EINTR);
   if (made < 0) return CreationFailure(errno);
   struct stat status {};
@@ -169,7 +183,7 @@ Creation GiveNewFileRights(FileHandle file, const std::string& probe) {
     size = ::fgetxattr(made, kAccessAcl, acl.data(), acl.size());
   }
   const bool noAcl = size < 0 && NoAttributesHere(errno);
-  RemoveFile(probe);
+  RemoveFile(place, probe);
   ::close(made);
   if (!known || (size < 0 && !noAcl)) return Creation::kFailed;
   const int fd = Descriptor(file);

@@ -145,24 +145,4 @@ bool IsSameFile(FileHandle file, const std::string& path) {
          mine.nFileIndexHigh == other.nFileIndexHigh && mine.nFileIndexLow == other.nFileIndexLow;
 }
 
-PathFacts Inspect(const std::string& path) {
-  const HANDLE handle = OpenPath(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-  if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-    return {missing ? PathKind::kMissing : PathKind::kUnreachable, 0, {}};
-  }
-  PathFacts facts{PathKind::kOther, 1, {}};
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (::GetFileType(handle) == FILE_TYPE_DISK &&
-      ::GetFileInformationByHandle(handle, &information)) {
-    facts.kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
-                     ? PathKind::kDirectory
-                     : PathKind::kRegular;
-    facts.links = information.nNumberOfLinks;
-  }
-  ::CloseHandle(handle);
-  return facts;
-}
-
 }  // namespace kolvarin::platform

@@ -30,6 +30,9 @@ HANDLE OpenPath(const std::string& path, DWORD access, DWORD disposition, DWORD 
 // also for a program that is killed.
 bool RemoveOnClose(HANDLE handle, bool remove);
 
+// Removes the file, waiting for a program that holds it for a moment.
+void RemoveFile(const std::string& path);
+
 // The attributes a replacement carries: those of the file it replaces, or a new file's.
 DWORD AttributesFor(const std::string& model, bool& known);
 

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "HostCalls.h"
@@ -24,11 +25,11 @@ bool RemoveOnClose(HANDLE handle, bool remove) {
 }
 
 // Windows has no unnamed files; the hidden file that removes itself serves instead.
-NewFile CreateUnnamedBeside(const std::string&) { return {kNoFile, Creation::kUnsupported}; }
+NewFile CreateUnnamedIn(const Place&) { return {kNoFile, Creation::kUnsupported}; }
 
-NewFile CreatePrivately(const std::string& path) {
+NewFile CreatePrivately(const Place& place, const std::string& name) {
   std::wstring wide;
-  if (!Wide(path, wide)) return {};
+  if (!Wide(SiblingPath(place.path, name), wide)) return {};
   // Others may not open it while it is marked for removal, so it is as private as the folder's
   // files can be; it takes the old file's attributes and security only on replacing it.
   const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, kShareAll, nullptr,
@@ -53,8 +54,11 @@ NewFile CreatePrivately(const std::string& path) {
   return {Wrap(handle), Creation::kCreated};
 }
 
-Creation NameFile(FileHandle, const std::string&) { return Creation::kFailed; }
+Creation NameFile(FileHandle, const Place&, const std::string&) { return Creation::kFailed; }
 
+namespace {
+
+// The end of the path's links, as the system names it; the path itself where it is no link.
 std::string FollowLinks(const std::string& path) {
   std::wstring wide;
   if (!Wide(path, wide)) return path;
@@ -78,7 +82,43 @@ std::string FollowLinks(const std::string& path) {
   return Utf8(target);
 }
 
-bool CanWriteExisting(const std::string& path) {
+// The file a handle is open on: its volume and its file ID.
+bool IdentityOf(HANDLE handle, FileIdentity& identity, BY_HANDLE_FILE_INFORMATION& information) {
+  if (!::GetFileInformationByHandle(handle, &information)) return false;
+  identity = {information.dwVolumeSerialNumber,
+              std::uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow};
+  return true;
+}
+
+}  // namespace
+
+Reached Reach(const std::string& path) {
+  Reached reached;
+  const std::string target = FollowLinks(path);
+  reached.place.path = target;
+  reached.place.name = NameOf(target);
+  const HANDLE handle = OpenPath(target, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    reached.facts.kind = missing ? PathKind::kMissing : PathKind::kUnreachable;
+    return reached;
+  }
+  reached.facts = {PathKind::kOther, 1, {}};
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (::GetFileType(handle) == FILE_TYPE_DISK &&
+      IdentityOf(handle, reached.facts.identity, information)) {
+    reached.facts.kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                             ? PathKind::kDirectory
+                             : PathKind::kRegular;
+    reached.facts.links = information.nNumberOfLinks;
+  }
+  ::CloseHandle(handle);
+  return reached;
+}
+
+bool CanWriteExisting(const Place& place) {
+  const std::string& path = place.path;
   faults::PauseBeforeOpening(NameOf(path));
   // A program that holds the file for a moment (a scanner) is waited for, as the replace waits.
   const auto opens = [&path](DWORD access) {
@@ -98,12 +138,26 @@ bool CanWriteExisting(const std::string& path) {
 }
 
 // Windows has no such folders; what refuses a replace there is waited for or reported by it.
-bool FolderLetsReplace(const std::string&) { return true; }
+bool FolderLetsReplace(const Place&) { return true; }
 
-bool PrepareToReplace(FileHandle file, const std::string& model, const FileIdentity&) {
+bool PrepareToReplace(FileHandle file, const Place& place, const FileIdentity* old) {
+  if (old != nullptr) {
+    // Right before the replace: the name must still lead to the very file chosen, by its file
+    // ID, and be no link (a reparse point) put there since.
+    const HANDLE handle = OpenPath(place.path, 0, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    FileIdentity now;
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool same = IdentityOf(handle, now, information) && now == *old &&
+                      (information.dwFileAttributes &
+                       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    ::CloseHandle(handle);
+    if (!same) return false;
+  }
   bool known = false;
   FILE_BASIC_INFO basic{};
-  basic.FileAttributes = AttributesFor(model, known);
+  basic.FileAttributes = AttributesFor(old != nullptr ? place.path : std::string(), known);
   return known && ::SetFileInformationByHandle(Handle(file), FileBasicInfo, &basic, sizeof basic) &&
          RemoveOnClose(Handle(file), false);
 }
@@ -135,10 +189,10 @@ bool DeleteBackup(const std::wstring& backup) {
 
 }  // namespace
 
-bool RenameOver(const std::string& from, const std::string& to) {
+bool RenameOver(const Place& place, const std::string& from) {
   faults::PauseBefore(faults::Call::kSlowRename);
   std::wstring wideFrom, wideTo;
-  if (!Wide(from, wideFrom) || !Wide(to, wideTo)) return false;
+  if (!Wide(SiblingPath(place.path, from), wideFrom) || !Wide(place.path, wideTo)) return false;
   if (::GetFileAttributesW(wideTo.c_str()) == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = ::GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
@@ -195,7 +249,7 @@ void RemoveFile(const std::string& path) {
       Transient);
 }
 
-void DiscardTemporary(FileHandle file, const std::string& path) {
+void DiscardTemporary(FileHandle file, const Place& place, const std::string& name) {
   if (file != kNoFile) {
     // Windows 10 takes the name away at this handle's close, whoever else holds the file open (an
     // indexer, a virus scanner); where it cannot, the name goes at the file's last close, as the
@@ -206,10 +260,10 @@ void DiscardTemporary(FileHandle file, const std::string& path) {
                                  sizeof disposition);
     CloseFile(file);
   }
-  if (!path.empty()) RemoveFile(path);
+  if (!name.empty()) RemoveFile(SiblingPath(place.path, name));
 }
 
 // NTFS logs a rename in its journal; there is no folder to sync.
-bool SyncFolderOf(const std::string&) { return true; }
+bool SyncFolder(const Place&) { return true; }
 
 }  // namespace kolvarin::platform

@@ -21,13 +21,15 @@ DWORD AttributesFor(const std::string& model, bool& known) {
   return carried != 0 ? carried : FILE_ATTRIBUTE_NORMAL;
 }
 
-bool GivePermissions(FileHandle, const std::string& model, const FileIdentity&) {
+bool GivePermissions(FileHandle, const Place& place, FileHandle, const FileIdentity&) {
   bool known = false;
-  AttributesFor(model, known);
+  AttributesFor(place.path, known);
   return known;
 }
 
 // A new file in a folder takes the folder's inherited ACL by itself.
-Creation GiveNewFileRights(FileHandle, const std::string&) { return Creation::kCreated; }
+Creation GiveNewFileRights(FileHandle, const Place&, const std::string&) {
+  return Creation::kCreated;
+}
 
 }  // namespace kolvarin::platform

@@ -64,6 +64,10 @@ class CallOrderTest(unittest.TestCase):
         for name, arguments, result in calls(lines):
             if name in ("openat", "open"):
                 path = re.search(r'"([^"]*)"', arguments).group(1)
+                # A folder opened again through a descriptor held on it is that folder.
+                at = re.match(r"(\d+),", arguments)
+                if at and path == ".":
+                    path = opened.get(int(at.group(1)), path)
                 opened[result] = path
                 if "O_TMPFILE" in arguments or ".kolvarin-" in path:
                     temporary, seen_temporary = result, True

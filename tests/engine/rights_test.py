@@ -18,6 +18,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import threading
 import time
 import unittest
 
@@ -155,14 +156,14 @@ class RightsTest(unittest.TestCase):
             self.assertLessEqual(others(self.readers(output)), others(before), what)
             os.unlink(output)
 
-    def convert_while_a_neighbour_swaps(self, swap):
-        """A conversion by ME into ME's out.csv in a folder shared with OTHER, reading its data
-        from a FIFO the test feeds; once the output is open (the first part of the data taken),
-        OTHER runs `swap` in the folder, then the rest of the data comes. The message, and what
-        `swap` printed."""
+    def convert_while_a_neighbour_swaps(self, swap, output=None, left=("out.csv",)):
+        """A conversion by ME into ME's out.csv (or `output`) in a folder shared with OTHER,
+        reading its data from a FIFO the test feeds; once the output is open (the first part of
+        the data taken), OTHER runs `swap` in the folder, then the rest of the data comes. The
+        message, and what `swap` printed; the output's folder then holds `left`."""
         os.chown(self.folder, 0, SHARED)
         os.chmod(self.folder, 0o2775)
-        output = self.in_folder("out.csv")
+        output = output or self.in_folder("out.csv")
         with open(output, "w") as file:
             file.write("old\n")
         os.chown(output, ME, SHARED)
@@ -190,9 +191,61 @@ class RightsTest(unittest.TestCase):
             os.close(writer)
         said, errors = converting.communicate(timeout=60)
         self.assertEqual(converting.returncode, 0, errors)
-        entries = sorted(os.listdir(self.folder))
-        self.assertEqual(entries, ["out.csv"], "something was left beside the output")
+        entries = sorted(os.listdir(os.path.dirname(output)))
+        self.assertEqual(entries, list(left), "something was left beside the output")
         return said.strip(), swapped.stdout
+
+    def test_a_folder_renamed_while_converting_keeps_the_output(self):
+        """The output's folder renamed mid-run, and a folder of the neighbour's own put under its
+        name: the new output is where the old one was, never in the neighbour's folder."""
+        project = self.in_folder("project")
+        os.mkdir(project)
+        os.chown(project, ME, SHARED)
+        os.chmod(project, 0o2775)
+        said, _ = self.convert_while_a_neighbour_swaps(
+            'mv "${1%/*}" "${1%/*}/../moved" && mkdir -m 777 "${1%/*}"',
+            output=os.path.join(project, "out.csv"), left=())
+        self.assertEqual(said, "complete!")
+        moved = self.in_folder("moved")
+        self.assertEqual(sorted(os.listdir(moved)), ["out.csv"])
+        # The same data from a file, converted beside the test's own files.
+        whole, reference = os.path.join(self.top, "whole.dat"), os.path.join(self.top, "ref.csv")
+        with open(whole, "wb") as file:
+            file.write(b"AB 1.5\n" * 1000 + b"CD 2.0\n")
+        subprocess.run([CONVERT, whole, self.definition, reference], check=True,
+                       capture_output=True)
+        with open(os.path.join(moved, "out.csv"), "rb") as file, open(reference, "rb") as ref:
+            self.assertEqual(file.read(), ref.read())
+        self.assertEqual(rights(os.path.join(moved, "out.csv")).split("\n")[0],
+                         "640 %d:%d" % (ME, SHARED))
+
+    def test_a_name_that_comes_and_goes_is_never_written_under_another(self):
+        """Hundreds of conversions beside a loop that creates and removes the output: each ends
+        with the output or with nothing, never a file of another name (such as a name read back
+        from /proc for a file removed meanwhile, "out.csv (deleted)") or a temporary file."""
+        output = self.in_folder("out.csv")
+        running = True
+
+        def come_and_go():
+            while running:
+                with contextlib.suppress(OSError):
+                    os.close(os.open(output, os.O_WRONLY | os.O_CREAT, 0o644))
+                with contextlib.suppress(OSError):
+                    os.unlink(output)
+
+        looping = threading.Thread(target=come_and_go)
+        looping.start()
+        strays = set()
+        said = set()
+        try:
+            for _ in range(300):
+                said.add(self.convert(output, uid=0, gid=0, groups=(0,)))
+                strays |= set(os.listdir(self.folder)) - {"out.csv"}
+        finally:
+            running = False
+            looping.join()
+        self.assertEqual(strays, set(), "written under another name")
+        self.assertIn("complete!", said)
 
     def test_a_link_swapped_in_while_converting_is_left_as_it_is(self):
         said, _ = self.convert_while_a_neighbour_swaps(
