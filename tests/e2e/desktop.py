@@ -9,6 +9,7 @@ windows on the screen), while every click and key goes through the X server as a
 
 import ctypes
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -129,12 +130,42 @@ class Desktop:
         return [int(w) for w in self.xdotool("search", "--onlyvisible", "--pid", str(pid),
                                              "--name", name, check=False)]
 
+    def describe(self, window):
+        """A window as a test failure names it: its id, its title, and whether it is mapped."""
+        if window is None:
+            return "none"
+        name = self.xdotool("getwindowname", str(window), check=False)
+        state = subprocess.run(["xwininfo", "-id", str(window)], env=self.env,
+                               capture_output=True, text=True, timeout=30).stdout
+        mapped = re.search(r"Map State: (\w+)", state)
+        return "%d %r (%s)" % (window, " ".join(name), mapped.group(1) if mapped else "gone")
+
     def active_window(self):
         found = self.xdotool("getactivewindow", check=False)
         return int(found[0]) if found else None
 
     def activate(self, window):
         self.xdotool("windowactivate", "--sync", str(window), check=False)
+
+    def top_level(self, window):
+        """The child of the root window that holds the window: the frame the window manager put
+        around it."""
+        while True:
+            tree = subprocess.run(["xwininfo", "-tree", "-id", str(window)], env=self.env,
+                                  capture_output=True, text=True, timeout=30).stdout
+            root = re.search(r"Root window id: (0x[0-9a-f]+)", tree)
+            parent = re.search(r"Parent window id: (0x[0-9a-f]+)", tree)
+            if not root or not parent or parent.group(1) == root.group(1):
+                return window
+            window = int(parent.group(1), 16)
+
+    def covers(self, window, x, y):
+        """Whether the window is the one on top at that point of its client area; the pointer is
+        moved there."""
+        self.xdotool("mousemove", "--window", str(window), str(x), str(y))
+        found = dict(line.split("=", 1) for line in
+                     self.xdotool("getmouselocation", "--shell", check=False) if "=" in line)
+        return int(found.get("WINDOW", "0")) == self.top_level(window)
 
     def click(self, window, x, y):
         """A left click at a point of the window's client area."""

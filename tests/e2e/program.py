@@ -48,14 +48,17 @@ class Program:
     def _open_dialog(self, button, title):
         """Clicks the button until its dialog is up, and then has it take the focus. A click that
         came while the program still put the last dialog away is lost, as a user's would be, and
-        a user clicks again; a dialog the window manager shows without the focus is clicked."""
+        a user clicks again, but only on the button: a dialog that came up late meanwhile covers
+        it, and a click there would land in the dialog. A dialog the window manager shows without
+        the focus is clicked."""
+        dialogs = lambda: [w for w in self.own_windows("^%s$" % title) if w != self.window]
         for attempt in (1, 2, 3):
             self.desktop.activate(self.window)
-            self.desktop.click(self.window, *button)
+            if attempt == 1 or self.desktop.covers(self.window, *button):
+                self.desktop.click(self.window, *button)
             try:
-                dialog = Desktop.wait_for(
-                    lambda: [w for w in self.own_windows("^%s$" % title) if w != self.window],
-                    10, lambda: "the dialog '%s'; seen: %r" % (title, self.own_windows()))[0]
+                dialog = Desktop.wait_for(dialogs, 15, lambda: "the dialog '%s'; seen: %r"
+                                          % (title, self.own_windows()))[0]
                 break
             except AssertionError:
                 if attempt == 3:
@@ -66,8 +69,11 @@ class Program:
                 return True
             self.desktop.activate(dialog)  # as a user clicks on a dialog shown without the focus
             return False
-        Desktop.wait_for(focused, 10, lambda: "the dialog '%s' to take the focus; active: %r"
-                         % (title, self.desktop.active_window()))
+        Desktop.wait_for(focused, 10, lambda: "the dialog %s to take the focus; active: %s; the "
+                         "program's windows: %s" % (
+                             self.desktop.describe(dialog),
+                             self.desktop.describe(self.desktop.active_window()),
+                             ", ".join(map(self.desktop.describe, self.own_windows()))))
         return dialog
 
     def _confirm_path(self, button, title, path):

@@ -133,6 +133,9 @@ TEST(FileDialogTidinessTest, EnterOnATypedFolderClosesTheCompletionList) {
   TempDir dir;
   std::filesystem::create_directory(dir.PathOf("folder-one"));
   std::filesystem::create_directory(dir.PathOf("folder-two"));
+  // Something the list could offer again in the folder entered.
+  dir.Write("folder-one/inner-a.dat", "");
+  dir.Write("folder-one/inner-b.dat", "");
   bool listShown = false, listStillShown = true;
   QString entered;
   WhenModal([&](QWidget* modal) {
@@ -146,7 +149,12 @@ TEST(FileDialogTidinessTest, EnterOnATypedFolderClosesTheCompletionList) {
     static_cast<void>(QTest::qWaitFor([&] { return dialog.directory().absolutePath() == wanted; },
                                       5000));  // judged below
     entered = dialog.directory().absolutePath();
-    listStillShown = CompletionListOf(dialog)->isVisible();
+    // The list closes once the dialog has done with the Enter, and stays closed once the new
+    // folder has been read.
+    QWidget* list = CompletionListOf(dialog);
+    static_cast<void>(QTest::qWaitFor([&] { return !list->isVisible(); }, 5000));
+    EXPECT_TRUE(ListedOnceRead(dialog, wanted.toStdString(), 2));
+    listStillShown = list->isVisible();
     dialog.reject();
   });
   TOpenDialog dialog;
