@@ -5,13 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "FileHandles.h"
+
 // The engine's only way to the file system. Everything the host's own calls do for the streams and
 // for the safe replacement of an output file is behind these functions, in each host's folder a
 // file per job (Files, Replacing, Rights). Paths are the bytes the file system gets.
 namespace kolvarin::platform {
-
-using FileHandle = std::intptr_t;
-inline constexpr FileHandle kNoFile = -1;
 
 // Neither open takes exclusive access. Both fail for a directory. On Linux, opening a FIFO for
 // reading does not wait for its writer (reading it then waits in WaitReadable), and opening one
@@ -23,52 +22,13 @@ FileHandle OpenForWriting(const std::string& path,  // creates the file, or empt
 // False when the system reported an error on closing (bytes that never reached the file).
 bool CloseFile(FileHandle file);
 
-// Closes the handle it holds when it goes.
-class OwnedFile {
- public:
-  OwnedFile() = default;
-  explicit OwnedFile(FileHandle file) : file_(file) {}
-  OwnedFile(OwnedFile&& other) noexcept : file_(other.Release()) {}
-  OwnedFile& operator=(OwnedFile&& other) noexcept {
-    if (this != &other) {
-      CloseFile(file_);
-      file_ = other.Release();
-    }
-    return *this;
-  }
-  ~OwnedFile() { CloseFile(file_); }
-  FileHandle Get() const { return file_; }
-  FileHandle Release() {
-    const FileHandle file = file_;
-    file_ = kNoFile;
-    return file;
-  }
-
- private:
-  FileHandle file_ = kNoFile;
-};
-
 enum class PathKind { kMissing, kRegular, kDirectory, kOther, kUnreachable };
-// Which file a name led to: on Linux its device and inode, on Windows its volume and file ID.
-struct FileIdentity {
-  std::uint64_t device = 0, node = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
 struct PathFacts {
   PathKind kind = PathKind::kUnreachable;
   unsigned links = 0;  // names the file has
   FileIdentity identity;
 };
 
-// Where an output is replaced: the folder its name is in, held from the moment its links were
-// followed until its rename, and that name. On Linux every later step works relative to the
-// folder's descriptor, so that what is renamed around it meanwhile changes nothing; Windows, which
-// has no such calls, works by the path.
-struct Place {
-  OwnedFile folder;  // Linux: the folder, opened to be looked in; Windows: none
-  std::string path;  // the output's path at the end of its links
-  std::string name;  // its name in the folder
-};
 struct Reached {
   PathFacts facts;  // kUnreachable: refused, as an open of the path would be
   Place place;

@@ -4,6 +4,8 @@
 #include <random>
 #include <utility>
 
+#include "PlatformFiles.h"
+
 namespace kolvarin {
 
 namespace {

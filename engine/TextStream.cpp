@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "EngineSwitches.h"
+#include "PlatformFiles.h"
 #include "ReadRules.h"
 
 namespace kolvarin {

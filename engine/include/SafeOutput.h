@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "PlatformFiles.h"
+#include "FileHandles.h"
 #include "TextStream.h"
 
 namespace kolvarin {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "PlatformFiles.h"
+#include "FileHandles.h"
 
 namespace kolvarin {
 
