@@ -34,17 +34,42 @@ bool KeptNoWider(int fd, mode_t mode) {
   return Unstorable(error) && ::fstat(fd, &left) == 0 && (left.st_mode & 07777 & ~mode) == 0;
 }
 
-// The owning group's entry of an access ACL in the kernel's form: a 4-byte header, then entries
-// of a 16-bit tag, 16-bit rights and a 32-bit id, little-endian.
+// An access ACL in the kernel's form: a 4-byte header, then entries of a 16-bit tag, 16-bit
+// rights and a 32-bit id, little-endian.
 constexpr std::size_t kAclHeader = 4;
 constexpr std::size_t kAclEntry = 8;
-constexpr unsigned kAclGroupObject = 0x04;
+constexpr unsigned kAclGroupObject = 0x04, kAclMask = 0x10, kAclOther = 0x20;
 
+unsigned AclField(const std::vector<char>& acl, std::size_t at) {
+  return static_cast<unsigned char>(acl[at]) |
+         static_cast<unsigned>(static_cast<unsigned char>(acl[at + 1])) << 8;
+}
+
+// For a new file that could not keep the old group: that group's entry goes to nobody, and
+// "other", which its members are now, gets no more than they had (the group's entry within the
+// mask), as the mode is limited where there is no ACL.
 void ClearOwningGroupsRights(std::vector<char>& acl) {
+  unsigned group = 0, mask = 07;
+  std::size_t other = 0;
   for (std::size_t at = kAclHeader; at + kAclEntry <= acl.size(); at += kAclEntry) {
-    const unsigned tag = static_cast<unsigned char>(acl[at]) |
-                         static_cast<unsigned>(static_cast<unsigned char>(acl[at + 1])) << 8;
-    if (tag == kAclGroupObject) acl[at + 2] = acl[at + 3] = 0;
+    switch (AclField(acl, at)) {
+      case kAclGroupObject:
+        group = AclField(acl, at + 2);
+        acl[at + 2] = acl[at + 3] = 0;
+        break;
+      case kAclMask:
+        mask = AclField(acl, at + 2);
+        break;
+      case kAclOther:
+        other = at;
+        break;
+      default:
+        break;
+    }
+  }
+  if (other != 0) {
+    acl[other + 2] = static_cast<char>(AclField(acl, other + 2) & group & mask);
+    acl[other + 3] = 0;
   }
 }
 

@@ -143,12 +143,17 @@ class RightsTest(unittest.TestCase):
         os.chown(self.folder, 0, MINE)
         os.chmod(self.folder, 0o775)
         output = self.in_folder("out.csv")
-        for mode in (0o606, 0o646, 0o666, 0o602):
-            what = "root:%d %o" % (SECRET, mode)
+        # With an ACL too, whose mask lets a named user in while the group's own entry keeps its
+        # members out.
+        for mode, acl in ((0o606, None), (0o646, None), (0o666, None), (0o602, None),
+                          (0o606, "u:%d:rw" % INTRUDER), (0o606, "g:4253:r")):
+            what = "root:%d %o%s" % (SECRET, mode, " " + acl if acl else "")
             with open(output, "w") as file:
                 file.write("old\n")
             os.chown(output, 0, SECRET)
             os.chmod(output, mode)
+            if acl:
+                subprocess.run(["setfacl", "-m", acl, output], check=True)
             before = self.readers(output)
             self.assertEqual(self.convert(output), "complete!", what)
             # The user, the new file's owner, has the old owner's rights: that is not this case.
