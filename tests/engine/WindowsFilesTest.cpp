@@ -123,6 +123,23 @@ TEST(WindowsFilesTest, AnOpenOutputIsReplacedOnlyWhenCommitted) {
   EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"out.csv"});
 }
 
+TEST(WindowsFilesTest, AFileSwappedInWhileConvertingIsLeftAsItIs) {
+  // Another program's file, or a link to it, put under the output's name after the conversion
+  // began: nothing is renamed over it, and the conversion fails.
+  TempDir dir;
+  const std::string path = dir.Write("out.csv", "old");
+  const std::string theirs = dir.Write("theirs.csv", "theirs");
+  const auto output = SafeOutput::Open(path);
+  ASSERT_TRUE(output && output->ReplacesByRename());
+  for (char c : std::string("new\n")) output->Stream().PutChar(c);
+  ASSERT_TRUE(::MoveFileExW(platform::Utf16(theirs).c_str(), platform::Utf16(path).c_str(),
+                            MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(output->Commit());
+  output->Close();
+  EXPECT_EQ(ReadFileBytes(path), "theirs");
+  EXPECT_EQ(FolderEntries(dir.path()), Names{"out.csv"});
+}
+
 TEST(WindowsFilesTest, ReadOnlyOutputIsRefused) {
   TempDir dir;
   const std::string path = dir.Write("locked.csv", "old");
