@@ -137,6 +137,43 @@ class RightsTest(unittest.TestCase):
             self.assertLessEqual(self.readers(output), readers_before, what)
             os.unlink(output)
 
+    def test_no_one_gains_a_right_over_every_kind_of_old_output(self):
+        """Owners, groups, modes and ACLs of the old output, in a plain, a setgid and a sticky
+        folder, replaced by ME (a member of MINE and SHARED): whoever else could not read or write
+        the old file cannot read or write the new one, as the kernel answers for each user. Where
+        the conversion is refused, the old file is as it was."""
+        output = self.in_folder("out.csv")
+        gained, replaced = [], 0
+        for folder_mode in (0o777, 0o2777, 0o1777):
+            os.chown(self.folder, 0, SHARED)
+            os.chmod(self.folder, folder_mode)
+            for owner in (ME, OTHER, 0):
+                for group in (MINE, SHARED, SECRET):
+                    for mode in (0o606, 0o460, 0o640, 0o666, 0o602):
+                        for acl in (None, "u:%d:rw" % INTRUDER, "g:4253:r"):
+                            what = "folder %o, old %d:%d %o%s" % (
+                                folder_mode, owner, group, mode, " " + acl if acl else "")
+                            with open(output, "w") as file:
+                                file.write("old\n")
+                            os.chown(output, owner, group)
+                            os.chmod(output, mode)
+                            if acl:
+                                subprocess.run(["setfacl", "-m", acl, output], check=True)
+                            before, rights_before = self.readers(output), rights(output)
+                            said = self.convert(output, groups=(MINE, SHARED))
+                            if said == "complete!":
+                                replaced += 1
+                                # ME, the new file's owner, is not one of the others here.
+                                others = lambda who: {w for w in who if w[0] != ME}
+                                if not others(self.readers(output)) <= others(before):
+                                    gained.append(what)
+                            else:
+                                self.assertEqual(said, KERNEL_REFUSED, what)
+                                self.assertEqual(rights(output), rights_before, what)
+                            os.unlink(output)
+        self.assertEqual(gained, [], "someone gained a right")
+        self.assertGreater(replaced, 100)
+
     def test_a_group_that_cannot_be_kept_lets_none_of_its_members_in(self):
         """The old output is root's, of a group the user is not in, whose members the mode keeps
         out; the new file cannot have that group, and its members, others now, gain nothing."""
