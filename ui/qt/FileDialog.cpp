@@ -62,20 +62,46 @@ QString StartFolder(const QString& initialDir) {
   return QDir::homePath();
 }
 
-// Every column as wide as its contents whenever the entries shown change: a folder's entries and
-// their sizes, kinds and dates arrive one after another, after the folder's own change; a filter
-// shows other rows. The changes of a moment are taken together.
+// Every column as wide as its contents; where the list is too narrow for all of them, the name
+// column gives way (its names then end in "…"), so that the size, the kind and the date show whole.
+void FitColumns(QTreeView& view) {
+  QHeaderView& header = *view.header();
+  int others = 0;
+  for (int column = 0; column < header.count(); ++column) {
+    view.resizeColumnToContents(column);
+    if (column != 0 && !header.isSectionHidden(column)) others += header.sectionSize(column);
+  }
+  const int room = view.viewport()->width() - others;
+  const int least = header.sectionSizeHint(0);
+  if (header.sectionSize(0) > room) header.resizeSection(0, std::max(room, least));
+}
+
+// Watches the list's size: the columns are fitted again when the dialog is resized.
+class ListResized : public QObject {
+ public:
+  ListResized(QTimer& settle, QObject* parent) : QObject(parent), settle_(settle) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) settle_.start();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QTimer& settle_;
+};
+
+// The columns fitted whenever the entries shown change: a folder's entries and their sizes, kinds
+// and dates arrive one after another, after the folder's own change; a filter shows other rows;
+// the dialog may be resized. The changes of a moment are taken together.
 void SizeColumnsToContents(QFileDialog& dialog) {
   auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
   if (view == nullptr || view->model() == nullptr) return;
   auto* settle = new QTimer(view);
   settle->setSingleShot(true);
   settle->setInterval(kSettle);
-  QObject::connect(settle, &QTimer::timeout, view, [view] {
-    for (int column = 0; column < view->header()->count(); ++column) {
-      view->resizeColumnToContents(column);
-    }
-  });
+  QObject::connect(settle, &QTimer::timeout, view, [view] { FitColumns(*view); });
+  view->viewport()->installEventFilter(new ListResized(*settle, view));
   const auto changed = [settle] { settle->start(); };
   QAbstractItemModel* shown = view->model();
   QObject::connect(shown, &QAbstractItemModel::rowsInserted, settle, changed);
@@ -125,6 +151,45 @@ void KeepTypedNames(QFileDialog& dialog) {
                       SLOT(_q_autoCompleteFileName(QString)));
 }
 
+// Once a folder typed into the name box has been entered with an Enter, the box is emptied, as
+// Windows' dialog does, so that a name typed next is taken in that folder: Qt's left the folder's
+// path there, and the name was glued onto it.
+class EmptyNameAfterATypedFolder : public QObject {
+ public:
+  EmptyNameAfterATypedFolder(QFileDialog& dialog, QLineEdit& name)
+      : QObject(&dialog), dialog_(dialog), name_(name) {
+    name.installEventFilter(this);
+    if (name.completer() != nullptr && name.completer()->popup() != nullptr) {
+      name.completer()->popup()->installEventFilter(this);
+    }
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // Once the dialog has done with the Enter, which puts a chosen entry into the box first.
+        QTimer::singleShot(0, this, [this] { EmptyIfEntered(); });
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void EmptyIfEntered() {
+    const QString typed = name_.text();
+    if (typed.isEmpty() || !dialog_.isVisible()) return;
+    const QString folder = dialog_.directory().canonicalPath();
+    const QFileInfo named(
+        QDir::isRelativePath(typed) ? QDir(folder + QStringLiteral("/..")).filePath(typed) : typed);
+    if (named.isDir() && QDir(named.absoluteFilePath()).canonicalPath() == folder) name_.clear();
+  }
+
+  QFileDialog& dialog_;
+  QLineEdit& name_;
+};
+
 }  // namespace
 
 // Qt's own dialog, not the desktop's, so that the dialogs' rules hold on every desktop. It starts
@@ -154,6 +219,9 @@ bool TFileDialog::Execute() {
   SizeColumnsToContents(dialog);
   new CompletionListKeys(dialog);
   KeepTypedNames(dialog);
+  if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    new EmptyNameAfterATypedFolder(dialog, *name);
+  }
   const auto useEntry = [&](qsizetype index) {
     if (index < 0 || index >= static_cast<qsizetype>(entries.size())) return;
     const FilterEntry& entry = entries[static_cast<std::size_t>(index)];

@@ -30,19 +30,33 @@ namespace {
 using test::TempDir;
 using test::WhenModal;
 
-// The names of the columns cut short: narrower than their header or their widest entry.
+// The names of the columns cut short: narrower than their header or their widest entry, the name
+// column only where the list had room left for it; and the columns out of the list's view.
 QStringList CutColumns(QTreeView& view) {
   QStringList cut;
+  int others = 0;
+  for (int column = 1; column < view.header()->count(); ++column) {
+    if (!view.isColumnHidden(column)) others += view.columnWidth(column);
+  }
   for (int column = 0; column < view.header()->count(); ++column) {
     if (view.isColumnHidden(column)) continue;
-    const int wanted = std::max(static_cast<QAbstractItemView&>(view).sizeHintForColumn(column),
-                                view.header()->sectionSizeHint(column));
+    int wanted = std::max(static_cast<QAbstractItemView&>(view).sizeHintForColumn(column),
+                          view.header()->sectionSizeHint(column));
+    if (column == 0) {
+      wanted = std::min(
+          wanted, std::max(view.viewport()->width() - others, view.header()->sectionSizeHint(0)));
+    }
     if (view.columnWidth(column) < wanted) {
       cut << QStringLiteral("%1 (%2 < %3)")
                  .arg(view.model()->headerData(column, Qt::Horizontal).toString())
                  .arg(view.columnWidth(column))
                  .arg(wanted);
     }
+  }
+  if (view.header()->length() > view.viewport()->width()) {
+    cut << QStringLiteral("out of view (%1 > %2)")
+               .arg(view.header()->length())
+               .arg(view.viewport()->width());
   }
   return cut;
 }
@@ -93,6 +107,70 @@ TEST(FileDialogTidinessTest, ColumnsFitTheirTextAfterATypedFolderAndAFilterChang
       << "after a typed folder: " << afterFolder.join(", ").toStdString();
   EXPECT_TRUE(afterFilter.isEmpty())
       << "after a filter change: " << afterFilter.join(", ").toStdString();
+}
+
+TEST(FileDialogTidinessTest, AtItsOpeningSizeEveryColumnButTheNameShowsWholeForALongName) {
+  TempDir dir;
+  // 52 characters, as long as a survey's file names get.
+  const std::string name =
+      "令和八年度全国生活実態調査第二回追跡調査結果集計用個票データ大阪府版最終確定版公開用分";
+  dir.Write(name + ".dat", std::string(1234567, 'x'));
+  QStringList cut;
+  bool widened = false;
+  WhenModal([&](QWidget* modal) {
+    auto& dialog = *qobject_cast<QFileDialog*>(modal);
+    auto* types = modal->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    types->setCurrentIndex(1);  // every file
+    emit types->activated(1);
+    cut = CutOnceSettled(dialog, 1);
+    // Made wider, the dialog has room for the whole name.
+    dialog.resize(1400, 640);
+    auto& view = *dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    widened = QTest::qWaitFor(
+        [&] {
+          return view.columnWidth(0) >=
+                     static_cast<QAbstractItemView&>(view).sizeHintForColumn(0) &&
+                 CutColumns(view).isEmpty();
+        },
+        5000);
+    dialog.reject();
+  });
+  TOpenDialog dialog;
+  dialog.Filter = form1::kDataFileFilter;
+  dialog.InitialDir = dir.path();
+  dialog.Execute();
+  EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
+  EXPECT_TRUE(widened) << "the name column did not take the room a wider dialog gave";
+}
+
+TEST(FileDialogTidinessTest, ANameTypedAfterATypedFolderIsTakenInThatFolder) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.PathOf("dlg"));
+  const std::string wanted = dir.Write("dlg/small.dat", "1\n");
+  QString leftInTheBox = QStringLiteral("(never looked at)");
+  WhenModal([&](QWidget* modal) {
+    auto& dialog = *qobject_cast<QFileDialog*>(modal);
+    auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    name->selectAll();
+    QTest::keyClicks(name, QString::fromStdString(dir.PathOf("dlg")));
+    QTest::keyClick(name, Qt::Key_Return);
+    const QString folder = QString::fromStdString(dir.PathOf("dlg"));
+    static_cast<void>(QTest::qWaitFor(
+        [&] { return dialog.directory().absolutePath() == folder && name->text().isEmpty(); },
+        5000));  // judged below
+    leftInTheBox = name->text();
+    QTest::keyClicks(name, QStringLiteral("small.dat"));
+    QTest::keyClick(name, Qt::Key_Return);
+    // A dialog that did not take it is closed, and counts as not accepted.
+    if (!QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000)) dialog.reject();
+  });
+  TOpenDialog dialog;
+  dialog.Filter = form1::kDataFileFilter;
+  dialog.InitialDir = dir.path();
+  const bool accepted = dialog.Execute();
+  EXPECT_EQ(leftInTheBox.toStdString(), "") << "the name box after the folder was entered";
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(dialog.FileName, wanted);
 }
 
 // Waits until the dialog's file model has read `folder` whole, with `entries` names in it, as the
