@@ -216,6 +216,38 @@ class ScreenReader:
                 continue
         return found
 
+    def described(self, pid):
+        """Each showing top-level window of the process as a screen reader announces it: its role
+        and name, and for each control in it its role, its name, and the names of what it is
+        the label of."""
+        application = self._application(pid)
+        if application is None:
+            return []
+        found = []
+        for index in range(application.childCount):
+            window = application.getChildAtIndex(index)
+            try:
+                if window is None or not window.getState().contains(
+                        self._atspi.STATE_SHOWING):
+                    continue
+                controls, stack = [], [window]
+                while stack:
+                    accessible = stack.pop()
+                    for child_index in range(accessible.childCount):
+                        child = accessible.getChildAtIndex(child_index)
+                        if child is None:
+                            continue
+                        labels = [relation.getTarget(0).getRoleName()
+                                  for relation in child.getRelationSet()
+                                  if relation.getRelationType() == self._atspi.RELATION_LABEL_FOR
+                                  and relation.getNTargets() > 0]
+                        controls.append((child.getRoleName(), child.name, labels))
+                        stack.append(child)
+                found.append((window.getRoleName(), window.name, controls))
+            except Exception:  # a window that has just gone
+                continue
+        return found
+
     def _texts(self, accessible):
         texts = []
         for index in range(accessible.childCount):

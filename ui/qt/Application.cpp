@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSettings>
@@ -11,7 +13,23 @@
 
 namespace kolvarin {
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+namespace {
+
+// A window of the program that is no dialog (the main window) is a frame to a screen reader, as
+// any application's main window is; Qt would offer it as a plain widget, a "filler".
+QAccessibleInterface* FrameForMainWindows(const QString& className, QObject* object) {
+  auto* widget = qobject_cast<QWidget*>(object);
+  if (widget == nullptr || !widget->isWindow() || className != QLatin1String("QWidget")) {
+    return nullptr;
+  }
+  return new QAccessibleWidget(widget, QAccessible::Window);
+}
+
+}  // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  QAccessible::installFactory(&FrameForMainWindows);
+}
 
 // Forms go first, while the application they belong to still exists, and the last created first:
 // a dialog shown over the main form is its child by then.

@@ -9,6 +9,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeView>
@@ -190,6 +191,17 @@ class EmptyNameAfterATypedFolder : public QObject {
   QLineEdit& name_;
 };
 
+// Each box tied to the label beside it, as a screen reader reads them: Qt ties only the name box.
+void TieBoxesToTheirLabels(QFileDialog& dialog) {
+  const std::pair<const char*, const char*> pairs[] = {{"lookInLabel", "lookInCombo"},
+                                                       {"fileTypeLabel", "fileTypeCombo"}};
+  for (const auto& [labelName, boxName] : pairs) {
+    auto* label = dialog.findChild<QLabel*>(QLatin1String(labelName));
+    auto* box = dialog.findChild<QWidget*>(QLatin1String(boxName));
+    if (label != nullptr && box != nullptr) label->setBuddy(box);
+  }
+}
+
 }  // namespace
 
 // Qt's own dialog, not the desktop's, so that the dialogs' rules hold on every desktop. It starts
@@ -219,6 +231,7 @@ bool TFileDialog::Execute() {
   SizeColumnsToContents(dialog);
   new CompletionListKeys(dialog);
   KeepTypedNames(dialog);
+  TieBoxesToTheirLabels(dialog);
   if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
     new EmptyNameAfterATypedFolder(dialog, *name);
   }

@@ -19,6 +19,8 @@ TProgressWindow::TProgressWindow(QWidget* owner)
   CancelButton = built.Get<QPushButton>("CancelButton");
   ProgressBar1->setRange(0, ProgressDisplay::kSteps);
   ProgressBar1->setValue(0);
+  // A screen reader names the bar by the stage above it, not by its bare figure.
+  Label1->setBuddy(ProgressBar1);
   connect(CancelButton, &QPushButton::clicked, this, &TProgressWindow::reject);
 }
 
