@@ -83,8 +83,11 @@ class Program:
         self.desktop.type(self.path_for(path))
         # One Enter accepts a typed path, whether or not the completion list shows.
         self.desktop.keys("Return")
-        Desktop.wait_for(lambda: dialog not in self.own_windows(), 20,
-                         "the dialog '%s' to close after one Enter" % title)
+        # The dialog gone, and whatever it showed with it (its completion list): the next click
+        # goes to the window below.
+        Desktop.wait_for(lambda: set(self.own_windows()) <= {self.window}, 20,
+                         lambda: "the dialog '%s' to close after one Enter; seen: %s" % (
+                             title, ", ".join(map(self.desktop.describe, self.own_windows()))))
 
     def choose_files(self, data, definition):
         self._confirm_path(DATA_BUTTON, self.open_title, data)

@@ -125,6 +125,9 @@ class CompletionListKeys : public QObject {
       // Once the dialog has done with the folder, which may offer the list again.
       QObject::connect(&dialog, &QFileDialog::directoryEntered, completer->popup(), &QWidget::hide,
                        Qt::QueuedConnection);
+      // With the dialog, at once: a list left on the screen a moment longer, on a busy machine,
+      // took the user's next click, meant for the window below.
+      QObject::connect(&dialog, &QDialog::finished, completer->popup(), &QWidget::hide);
     }
   }
 

@@ -207,6 +207,28 @@ bool TypeUntilTheListShows(QFileDialog& dialog, const QString& text) {
       5000);
 }
 
+TEST(FileDialogTidinessTest, TheCompletionListGoesWithTheDialog) {
+  // Left up after the dialog, even for the moment a busy machine takes to put the dialog away,
+  // the list took the user's next click, meant for the main window.
+  TempDir dir;
+  dir.Write("small.dat", "1\n");
+  dir.Write("smaller.dat", "1\n");
+  bool listShown = false, listAfterTheDialog = true;
+  WhenModal([&](QWidget* modal) {
+    auto& dialog = *qobject_cast<QFileDialog*>(modal);
+    EXPECT_TRUE(ListedOnceRead(dialog, dir.path(), 2));
+    listShown = TypeUntilTheListShows(dialog, QString::fromStdString(dir.path()) + "/sma");
+    dialog.reject();
+    listAfterTheDialog = CompletionListOf(dialog)->isVisible();  // no event handled since
+  });
+  TOpenDialog dialog;
+  dialog.Filter = form1::kDataFileFilter;
+  dialog.InitialDir = dir.path();
+  dialog.Execute();
+  ASSERT_TRUE(listShown) << "the completion list never came up";
+  EXPECT_FALSE(listAfterTheDialog);
+}
+
 TEST(FileDialogTidinessTest, EnterOnATypedFolderClosesTheCompletionList) {
   TempDir dir;
   std::filesystem::create_directory(dir.PathOf("folder-one"));
