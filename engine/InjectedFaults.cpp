@@ -159,6 +159,11 @@ bool PassBackOff(unsigned long milliseconds) {
 
 unsigned long long BackOffsPassed() { return backOffsPassed.load(); }
 
+bool BackOffsPassAtOnce() {
+  const std::lock_guard lock(backOffLock);
+  return backOffsAtOnce;
+}
+
 BackOffsAtOnce::BackOffsAtOnce(std::function<void(int)> between) {
   const std::lock_guard lock(backOffLock);
   backOffsAtOnce = true;

@@ -39,6 +39,9 @@ void PauseBeforeOpening(const std::string& name);
 // BackOffsPassed, the milliseconds of back-off passed so far.
 bool PassBackOff(unsigned long milliseconds);
 unsigned long long BackOffsPassed();
+// True while back-offs pass at once: the retry's clock is then theirs alone, so that how long a
+// busy machine takes between the tries never shortens them.
+bool BackOffsPassAtOnce();
 
 // While it lives, the thread waits on something outside the program: a FIFO's other end, a held
 // or slowed call. A wait that looks at `stop` ends by itself once that is set; one without

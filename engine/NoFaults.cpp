@@ -8,6 +8,7 @@ void PauseBefore(Call) {}
 void PauseBeforeOpening(const std::string&) {}
 bool PassBackOff(unsigned long) { return false; }
 unsigned long long BackOffsPassed() { return 0; }
+bool BackOffsPassAtOnce() { return false; }
 Waiting::Waiting(const std::atomic<bool>* stop) : stop_(stop) {}
 Waiting::~Waiting() = default;
 

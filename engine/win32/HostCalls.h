@@ -52,7 +52,9 @@ inline bool Held(DWORD error) {
 // seconds; true once `attempt` succeeded. The last error stays the attempt's.
 template <typename Attempt, typename Passes>
 bool Retrying(Attempt attempt, Passes passes) {
-  const auto now = [] { return ::GetTickCount64() + faults::BackOffsPassed(); };
+  const auto now = [] {
+    return faults::BackOffsPassAtOnce() ? faults::BackOffsPassed() : ::GetTickCount64();
+  };
   const ULONGLONG until = now() + kRetryFor;
   for (DWORD pause = 20;; pause = std::min<DWORD>(pause * 2, 250)) {
     if (attempt()) return true;
