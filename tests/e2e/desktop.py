@@ -140,6 +140,12 @@ class Desktop:
         mapped = re.search(r"Map State: (\w+)", state)
         return "%d %r (%s)" % (window, " ".join(name), mapped.group(1) if mapped else "gone")
 
+    def is_popup(self, window):
+        """Whether the window is a pop-up (a list, a menu) that no window manager frames."""
+        state = subprocess.run(["xwininfo", "-id", str(window)], env=self.env,
+                               capture_output=True, text=True, timeout=30).stdout
+        return "Override Redirect State: yes" in state
+
     def active_window(self):
         found = self.xdotool("getactivewindow", check=False)
         return int(found[0]) if found else None

@@ -83,9 +83,11 @@ class Program:
         self.desktop.type(self.path_for(path))
         # One Enter accepts a typed path, whether or not the completion list shows.
         self.desktop.keys("Return")
-        # The dialog gone, and whatever it showed with it (its completion list): the next click
-        # goes to the window below.
-        Desktop.wait_for(lambda: set(self.own_windows()) <= {self.window}, 20,
+        # The dialog gone, and the pop-ups it showed with it (its completion list), so that the
+        # next click goes to the window below; a progress window or a message may come next.
+        left = lambda: [w for w in self.own_windows() if w != self.window and (
+            w == dialog or self.desktop.is_popup(w))]
+        Desktop.wait_for(lambda: not left(), 20,
                          lambda: "the dialog '%s' to close after one Enter; seen: %s" % (
                              title, ", ".join(map(self.desktop.describe, self.own_windows()))))
 
