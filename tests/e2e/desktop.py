@@ -205,8 +205,9 @@ class ScreenReader:
                 continue
         return None
 
-    def windows(self, pid):
-        """Each showing top-level window of the process: its name and its texts, in order."""
+    def _each_window(self, pid, read):
+        """`read` of each showing top-level window of the process; a window that has just gone
+        is left out."""
         application = self._application(pid)
         if application is None:
             return []
@@ -214,45 +215,36 @@ class ScreenReader:
         for index in range(application.childCount):
             window = application.getChildAtIndex(index)
             try:
-                if window is None or not window.getState().contains(
-                        self._atspi.STATE_SHOWING):
-                    continue
-                found.append((window.name, self._texts(window)))
+                if window is not None and window.getState().contains(self._atspi.STATE_SHOWING):
+                    found.append(read(window))
             except Exception:
                 continue
         return found
 
+    def windows(self, pid):
+        """Each showing top-level window of the process: its name and its texts, in order."""
+        return self._each_window(pid, lambda window: (window.name, self._texts(window)))
+
     def described(self, pid):
         """Each showing top-level window of the process as a screen reader announces it: its role
-        and name, and for each control in it its role, its name, and the names of what it is
-        the label of."""
-        application = self._application(pid)
-        if application is None:
-            return []
-        found = []
-        for index in range(application.childCount):
-            window = application.getChildAtIndex(index)
-            try:
-                if window is None or not window.getState().contains(
-                        self._atspi.STATE_SHOWING):
-                    continue
-                controls, stack = [], [window]
-                while stack:
-                    accessible = stack.pop()
-                    for child_index in range(accessible.childCount):
-                        child = accessible.getChildAtIndex(child_index)
-                        if child is None:
-                            continue
-                        labels = [relation.getTarget(0).getRoleName()
-                                  for relation in child.getRelationSet()
-                                  if relation.getRelationType() == self._atspi.RELATION_LABEL_FOR
-                                  and relation.getNTargets() > 0]
-                        controls.append((child.getRoleName(), child.name, labels))
-                        stack.append(child)
-                found.append((window.getRoleName(), window.name, controls))
-            except Exception:  # a window that has just gone
-                continue
-        return found
+        and name, and for each control in it its role, its name, and the roles of what it is the
+        label of."""
+        def describe(window):
+            controls, stack = [], [window]
+            while stack:
+                accessible = stack.pop()
+                for index in range(accessible.childCount):
+                    child = accessible.getChildAtIndex(index)
+                    if child is None:
+                        continue
+                    labels = [relation.getTarget(0).getRoleName()
+                              for relation in child.getRelationSet()
+                              if relation.getRelationType() == self._atspi.RELATION_LABEL_FOR
+                              and relation.getNTargets() > 0]
+                    controls.append((child.getRoleName(), child.name, labels))
+                    stack.append(child)
+            return window.getRoleName(), window.name, controls
+        return self._each_window(pid, describe)
 
     def _texts(self, accessible):
         texts = []
